@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace kestrix::Icons {
+
+// Kestrix draws its own pictures, so the program needs no image files.
+
+// The program icon; with a badge colour it is one of the tray pictures
+// (yellow: working, green: found, red: failed).
+QIcon program(const QColor &badge = QColor());
+// One of the indicator lights, `size` pixels across.
+QPixmap light(const QColor &colour, int size);
+// The picture on the browse buttons: a folder.
+QIcon folder();
+// A globe standing for a web browser, in the given colour.
+QPixmap browser(const QColor &colour, int size);
+
+} // namespace kestrix::Icons

@@ -1,0 +1,307 @@
+#include "app/frmMain.h"
+
+#include "app/StatusIndicator.h"
+#include "app/WindowHelpers.h"
+#include "app/frmSplash.h"
+#include "hostsdb/HostsFile.h"
+#include "platform/Directories.h"
+#include "platform/Prompter.h"
+#include "platform/SingleInstance.h"
+#include "platform/TrayIcon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace kestrix {
+
+namespace {
+
+// Shows the hourglass for as long as it lives.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+frmMain::frmMain(const frmMainServices &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_services(services)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setupUi();
+    connectSignals();
+    // The timer runs from the moment the window exists; its tick shows it.
+    Timer1->start();
+}
+
+frmMain::~frmMain()
+{
+    delete m_indicator;
+    if (m_splash)
+        delete m_splash;
+}
+
+void frmMain::connectSignals()
+{
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    connect(cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExit_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmMain::cmdHelp_Click);
+    connect(SSTab1->tabBar(), &QTabBar::tabBarClicked, this, &frmMain::SSTab1_Click);
+    connect(SSTab1->tabBar(), &QTabBar::tabBarDoubleClicked, this, &frmMain::SSTab1_Click);
+
+    connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);
+    connect(mnuSave, &QAction::triggered, this, &frmMain::cmdSave_Click);
+    connect(mnuReport, &QAction::triggered, cmdReport, &QPushButton::click);
+    connect(mnuAbout, &QAction::triggered, cmdAbout, &QPushButton::click);
+    connect(mnuHelp, &QAction::triggered, this, &frmMain::cmdHelp_Click);
+    connect(mnuExit, &QAction::triggered, this, &frmMain::cmdExit_Click);
+
+    connect(m_services.tray, &TrayIcon::clicked, this, [this](TrayIcon::Click click) { trayClicked(int(click)); });
+
+    // Esc anywhere in the window is the way out; Enter runs the add command.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &frmMain::cmdExit_Click);
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, cmdOK, [this] {
+            if (cmdOK->isEnabled() && SSTab1->currentIndex() == 0)
+                cmdOK->click();
+        });
+    }
+
+    // The count in panel 1 follows the table.
+    connect(&m_hosts, &QAbstractItemModel::rowsInserted, this, &frmMain::ShowCount);
+    connect(&m_hosts, &QAbstractItemModel::rowsRemoved, this, &frmMain::ShowCount);
+    connect(&m_hosts, &QAbstractItemModel::modelReset, this, &frmMain::ShowCount);
+}
+
+bool frmMain::Form_Load()
+{
+    if (m_services.instance && !m_services.instance->tryLock()) {
+        Timer1->stop();
+        m_services.prompter->error(this, QStringLiteral("The program is already running!"));
+        return false;
+    }
+    m_splash = new frmSplash;
+    m_splash->show();
+    CreateResolver();
+    m_windowsDir = GetWindowsDir();
+    m_programDir = GetProgramDir();
+    RegisterHelpFile();
+    LoadSettings();
+    CheckHostsFile();
+    LoadHostsFile();
+    optFindIp_Click();
+    if (chkTop->isChecked())
+        SetAlwaysOnTop(this, true);
+    txtHostName->setFocus();
+    return true;
+}
+
+// The resolver, the settings, the hosts-file check and the help file come
+// with the subsystems that own them; start-up already calls them at their place.
+void frmMain::CreateResolver() {}
+void frmMain::RegisterHelpFile() {}
+void frmMain::LoadSettings() {}
+void frmMain::CheckHostsFile() {}
+void frmMain::optFindIp_Click() {}
+void frmMain::cmdOK_Click() {}
+void frmMain::cmdHelp_Click() {}
+
+void frmMain::Timer1_Timer()
+{
+    Timer1->stop();
+    if (m_splash)
+        m_splash->close();
+    show();
+    activateWindow();
+    txtHostName->setFocus();
+}
+
+QString frmMain::panel1() const
+{
+    return m_panel1->text();
+}
+
+QString frmMain::panel2() const
+{
+    return m_panel2->text();
+}
+
+void frmMain::setPanel2(const QString &text)
+{
+    m_panel2->setText(text);
+}
+
+void frmMain::ShowCount()
+{
+    m_panel1->setText(QStringLiteral("Servers known: ") + QString::number(m_hosts.count()) + u' ');
+}
+
+void frmMain::SSTab1_Click()
+{
+    setPanel2({});
+}
+
+void frmMain::setCommandEnabled(QPushButton *button, bool enabled)
+{
+    const std::pair<QPushButton *, QAction *> twins[] = {
+        {cmdSave, mnuSave}, {cmdReport, mnuReport}, {cmdAbout, mnuAbout}, {cmdHelp, mnuHelp}, {cmdExit, mnuExit}};
+    button->setEnabled(enabled);
+    for (const auto &[twin, action] : twins) {
+        if (twin == button)
+            action->setEnabled(enabled);
+    }
+}
+
+void frmMain::LoadHostsFile()
+{
+    HostsFile::LoadResult loaded = HostsFile::load(m_windowsDir);
+    if (loaded.found && !loaded.read) {
+        m_services.prompter->error(this, QStringLiteral("The Hosts file %1 could not be read: %2")
+                                             .arg(loaded.path, loaded.read.reason));
+    } else if (loaded.found) {
+        m_hosts.reset(std::move(loaded.content));
+    }
+    ShowCount();
+}
+
+bool frmMain::SaveHostsFile()
+{
+    HostsFile::SaveResult saved;
+    {
+        WaitCursor wait;
+        saved = HostsFile::save(m_windowsDir, m_hosts);
+    }
+    if (!saved) {
+        m_services.prompter->error(this, QStringLiteral("The Hosts database could not be saved to %1: %2")
+                                             .arg(saved.file, saved.result.reason));
+        return false;
+    }
+    return true;
+}
+
+void frmMain::cmdSave_Click()
+{
+    if (!SaveHostsFile())
+        return;
+    setCommandEnabled(cmdSave, false);
+    m_hosts.setModified(false);
+    setPanel2(QStringLiteral("Modifies to the Hosts database saved"));
+}
+
+void frmMain::cmdExit_Click()
+{
+    if (m_hosts.isModified()) {
+        switch (m_services.prompter->confirm(this, QStringLiteral("Save changes to the Hosts database?"),
+                                             MsgButtons::YesNoCancel)) {
+        case MsgAnswer::Yes:
+            // Ending after a failed save would lose the changes: stay.
+            if (!SaveHostsFile())
+                return;
+            break;
+        case MsgAnswer::No:
+            break;
+        default:
+            return;
+        }
+    }
+    QuitProgram();
+}
+
+void frmMain::QuitProgram()
+{
+    if (m_trayAdded)
+        m_services.tray->remove();
+    m_quitting = true;
+    emit quitRequested();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // Closing from the title bar is one more way into the exit path, so the
+    // save question is never skipped.
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    cmdExit_Click();
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        Form_Resize();
+}
+
+void frmMain::Form_Resize()
+{
+    // Without a tray the window stays in the task bar, so it can be brought back.
+    if (!m_services.tray->isAvailable())
+        return;
+    hide();
+    // The first minimise adds the icon; later ones find it there and leave
+    // it with the picture and tip the last command gave it.
+    if (!m_trayAdded) {
+        m_trayAdded = true;
+        m_services.tray->show(windowIcon(), QStringLiteral("Ready to go..."));
+    }
+}
+
+void frmMain::SetTrayIcon(const QIcon &picture)
+{
+    if (m_trayAdded)
+        m_services.tray->modify(picture, m_trayTip);
+}
+
+void frmMain::trayClicked(int click)
+{
+    switch (TrayIcon::Click(click)) {
+    case TrayIcon::Click::Left:
+    case TrayIcon::Click::LeftDouble:
+        restoreFromTray();
+        break;
+    case TrayIcon::Click::Right:
+        if (isMinimized())
+            mnuPopup->popup(QCursor::pos());
+        break;
+    case TrayIcon::Click::Middle:
+        break;
+    }
+}
+
+void frmMain::restoreFromTray()
+{
+    setVisible(true);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void frmMain::mnuOpen_Click()
+{
+    restoreFromTray();
+}
+
+} // namespace kestrix

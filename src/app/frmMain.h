@@ -1,0 +1,200 @@
+#pragma once
+
+#include "app/frmSplash.h"
+#include "hostsdb/HostTable.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QFrame;
+
+namespace kestrix {
+
+class Prompter;
+class SingleInstance;
+class StatusIndicator;
+class TrayIcon;
+
+// What the main window needs from the platform, handed in by main() or by a test.
+struct frmMainServices
+{
+    Prompter *prompter = nullptr;
+    TrayIcon *tray = nullptr;
+    SingleInstance *instance = nullptr; // null: no single-instance check (tests)
+};
+
+// The main window. It owns the widgets and the run's shared state (host
+// table, directories, tray tip); the commands of each subsystem are wired to
+// its buttons here.
+class frmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmMain(const frmMainServices &services, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // Start-up, run while the window is still hidden. False: the program must
+    // end now (another instance is running).
+    bool Form_Load();
+
+    HostTable &hostTable() { return m_hosts; }
+    QString windowsDir() const { return m_windowsDir; }
+    QString programDir() const { return m_programDir; }
+    frmSplash *splash() const { return m_splash; }
+    bool trayIconAdded() const { return m_trayAdded; }
+
+    // The two status bar panels: the servers-known count and the latest message.
+    QString panel1() const;
+    QString panel2() const;
+    void setPanel2(const QString &text);
+    void ShowCount();
+
+    // Background mode's tray reports: set the tip text, then the picture.
+    void setTrayTip(const QString &tip) { m_trayTip = tip; }
+    QString trayTip() const { return m_trayTip; }
+    void SetTrayIcon(const QIcon &picture);
+
+    // A button and its tray menu twin are always enabled together.
+    void setCommandEnabled(QPushButton *button, bool enabled);
+
+    void LoadHostsFile();
+    // Backs up and rewrites the hosts file; a failure is reported and
+    // returns false, leaving the old file as it was.
+    bool SaveHostsFile();
+
+    // Widgets, named as the window's design names them.
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdReport = nullptr;
+    QPushButton *cmdHelp = nullptr;
+    QPushButton *cmdAbout = nullptr;
+    QPushButton *cmdExit = nullptr;
+    QTabWidget *SSTab1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // "&Add"
+    QGroupBox *Frame1 = nullptr;
+    QRadioButton *optFindIp = nullptr;
+    QRadioButton *optFindDns = nullptr;
+    QLabel *lblHostName = nullptr;
+    QPlainTextEdit *txtHostName = nullptr;
+    QPlainTextEdit *txtBckHostName = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QFrame *Picture1 = nullptr;
+    QLabel *imgGray = nullptr;
+    QLabel *imgGreen = nullptr;
+    QLabel *imgRed = nullptr;
+    QLabel *imgYellow = nullptr;
+    QLabel *lblAction = nullptr;
+
+    // "&Edit"
+    QListView *lstDns = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *cmdVerify = nullptr;
+    QPushButton *cmdVerifyAll = nullptr;
+
+    // "&Options"
+    QGroupBox *Frame2 = nullptr;
+    QCheckBox *chkTop = nullptr;
+    QCheckBox *chkBackground = nullptr;
+    QCheckBox *chkShortcut = nullptr;
+    QCheckBox *chkStartup = nullptr;
+    QPushButton *cmdApply = nullptr;
+
+    // "&Bookmarks"
+    QGroupBox *Frame3 = nullptr;
+    QLabel *lblExplorer = nullptr;
+    QLineEdit *txtExplorer = nullptr;
+    QToolButton *cmdExplorer = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QLabel *lblNetscape = nullptr;
+    QLineEdit *txtNetscape = nullptr;
+    QToolButton *cmdNetscape = nullptr;
+    QLabel *Picture2 = nullptr;
+    QLabel *Picture3 = nullptr;
+    QPushButton *cmdScanBookmarks = nullptr;
+    QListWidget *lstBookmarks = nullptr;
+
+    // The tray's pop-up menu.
+    QMenu *mnuPopup = nullptr;
+    QAction *mnuOpen = nullptr;
+    QAction *mnuSave = nullptr;
+    QAction *mnuReport = nullptr;
+    QAction *mnuAbout = nullptr;
+    QAction *mnuHelp = nullptr;
+    QAction *mnuExit = nullptr;
+
+    // The tray pictures: ready, working, found, failed.
+    QIcon imgKestrix;
+    QIcon imgKestrixY;
+    QIcon imgKestrixG;
+    QIcon imgKestrixR;
+
+    StatusIndicator *indicator() const { return m_indicator; }
+
+signals:
+    // The exit path has finished: the process must end now.
+    void quitRequested();
+
+public slots:
+    void Timer1_Timer();
+    void cmdSave_Click();
+    void cmdExit_Click();
+    void cmdOK_Click();
+    void cmdHelp_Click();
+    void mnuOpen_Click();
+    void SSTab1_Click();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setupUi();
+    void setupMenu();
+    void fitFramesToContents();
+    void connectSignals();
+    void Form_Resize();
+    void trayClicked(int click);
+    void restoreFromTray();
+    void QuitProgram();
+
+    // Start-up steps that other parts of the program fill in.
+    void CreateResolver();
+    void RegisterHelpFile();
+    void LoadSettings();
+    void CheckHostsFile();
+    void optFindIp_Click();
+
+    frmMainServices m_services;
+    HostTable m_hosts;
+    StatusIndicator *m_indicator = nullptr;
+    QPointer<frmSplash> m_splash;
+    QLabel *m_panel1 = nullptr;
+    QLabel *m_panel2 = nullptr;
+    QString m_windowsDir;
+    QString m_programDir;
+    QString m_trayTip;
+    bool m_trayAdded = false;
+    bool m_quitting = false;
+};
+
+} // namespace kestrix

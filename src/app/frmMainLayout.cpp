@@ -1,0 +1,290 @@
+// The main window's widgets, each at the place the layout gives it in twips.
+
+#include "app/Icons.h"
+#include "app/StatusIndicator.h"
+#include "app/frmMain.h"
+#include "platform/Twips.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <type_traits>
+
+namespace kestrix {
+
+namespace {
+
+template <typename W> W *named(W *widget, const char *name, const QString &tip = {})
+{
+    widget->setObjectName(QLatin1String(name));
+    if (!tip.isEmpty())
+        widget->setToolTip(tip);
+    return widget;
+}
+
+// Places widgets given in twips; `yShift` (pixels) moves a tab's controls up
+// by the height of the tab strip, since the layout counts from the tab
+// control's top edge and a page starts below its strip.
+struct Placer
+{
+    const Twips &tw;
+    int yShift = 0;
+
+    template <typename W> W *at(W *widget, int left, int top, int width, int height) const
+    {
+        QRect r = tw.rect(left, top, width, height);
+        r.translate(0, -yShift);
+        // A caption never gets less room than it needs on this desktop.
+        if constexpr (std::is_base_of_v<QPushButton, W>) {
+            // A push button's size hint carries the style's minimum width;
+            // only its caption must fit.
+            const int needed = widget->fontMetrics().horizontalAdvance(widget->text().remove(u'&')) +
+                               (widget->icon().isNull() ? 0 : widget->iconSize().width() + 4) + 12;
+            r.setWidth(std::max(r.width(), needed));
+        } else if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_base_of_v<QLabel, W>) {
+            r.setSize(r.size().expandedTo(widget->sizeHint()));
+        }
+        widget->setGeometry(r);
+        return widget;
+    }
+};
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &tip)
+{
+    return named(new QPushButton(caption, parent), name, tip);
+}
+
+} // namespace
+
+void frmMain::setupUi()
+{
+    const Twips &tw = Twips::standard();
+    const Placer top{tw};
+
+    imgKestrix = Icons::program();
+    imgKestrixY = Icons::program(QColor(0xf0, 0xc0, 0x00));
+    imgKestrixG = Icons::program(QColor(0x20, 0xa0, 0x30));
+    imgKestrixR = Icons::program(QColor(0xd0, 0x20, 0x20));
+    setWindowTitle(QStringLiteral("Kestrix"));
+    setWindowIcon(imgKestrix);
+
+    // The input box comes first, so it is first in the tab order.
+    SSTab1 = named(new QTabWidget(this), "SSTab1");
+    auto *tabAdd = new QWidget;
+    auto *tabEdit = new QWidget;
+    auto *tabOptions = new QWidget;
+    auto *tabBookmarks = new QWidget;
+    SSTab1->addTab(tabAdd, QStringLiteral("&Add"));
+    SSTab1->addTab(tabEdit, QStringLiteral("&Edit"));
+    SSTab1->addTab(tabOptions, QStringLiteral("&Options"));
+    SSTab1->addTab(tabBookmarks, QStringLiteral("&Bookmarks"));
+    top.at(SSTab1, 120, 120, 4932, 3252);
+    const Placer tab{tw, SSTab1->tabBar()->sizeHint().height() + 2};
+
+    // "&Add"
+    Frame1 = tab.at(named(new QGroupBox(QStringLiteral("Functions"), tabAdd), "Frame1"), 120, 600, 2295, 612);
+    optFindIp = top.at(named(new QRadioButton(QStringLiteral("Find &Ip"), Frame1), "optFindIp",
+                             QStringLiteral("Finds Ip addresses from Dns")),
+                       120, 240, 855, 252);
+    optFindDns = top.at(named(new QRadioButton(QStringLiteral("Find &Dns"), Frame1), "optFindDns",
+                              QStringLiteral("Finds Dns from Ip addrrsses")),
+                        1080, 240, 972, 252);
+    optFindIp->setChecked(true);
+    lblHostName = tab.at(named(new QLabel(tabAdd), "lblHostName"), 120, 1560, 3492, 252);
+    txtHostName = tab.at(named(new QPlainTextEdit(tabAdd), "txtHostName",
+                               QStringLiteral("<Ctrl+Enter> for adding multiple items")),
+                         120, 1800, 3492, 375);
+    txtHostName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtHostName->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtHostName->setTabChangesFocus(true);
+    txtBckHostName = tab.at(named(new QPlainTextEdit(tabAdd), "txtBckHostName"), 120, 1800, 3492, 288);
+    txtBckHostName->hide();
+    cmdOK = tab.at(button(tabAdd, "cmdOK", QStringLiteral("OK"), QStringLiteral("Adds servers to the Hosts database")),
+                   3720, 1800, 1095, 375);
+    cmdOK->setIcon(imgKestrix);
+    cmdOK->setDefault(true);
+
+    Picture1 = tab.at(named(new QFrame(tabAdd), "Picture1"), 120, 2400, 4692, 735);
+    Picture1->setFrameShape(QFrame::StyledPanel);
+    Picture1->setFrameShadow(QFrame::Sunken);
+    const int lightSize = tw.x(384);
+    const auto makeLight = [&](const char *name, const QColor &colour) {
+        auto *light = top.at(named(new QLabel(Picture1), name), 120, 120, 384, 384);
+        light->setPixmap(Icons::light(colour, std::min(lightSize, light->height())));
+        light->setAlignment(Qt::AlignCenter);
+        return light;
+    };
+    imgGray = makeLight("imgGray", QColor(0x90, 0x90, 0x90));
+    imgGreen = makeLight("imgGreen", QColor(0x20, 0xb0, 0x30));
+    imgRed = makeLight("imgRed", QColor(0xe0, 0x20, 0x20));
+    imgYellow = makeLight("imgYellow", QColor(0xf0, 0xd0, 0x00));
+    lblAction = named(new QLabel(Picture1), "lblAction");
+    QFont actionFont = font();
+    actionFont.setPointSizeF(14.4);
+    actionFont.setItalic(true);
+    lblAction->setFont(actionFont);
+    QPalette actionPalette = lblAction->palette();
+    actionPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    lblAction->setPalette(actionPalette);
+    lblAction->move(tw.x(600), (Picture1->height() - QFontMetrics(actionFont).height()) / 2);
+    m_indicator = new StatusIndicator(lblAction, imgGray, imgYellow, imgGreen, imgRed);
+    m_indicator->showReady();
+
+    // "&Edit"
+    lstDns = tab.at(named(new QListView(tabEdit), "lstDns"), 240, 480, 3252, 2544);
+    lstDns->setModel(&m_hosts);
+    lstDns->setUniformItemSizes(true);
+    lstDns->setSelectionMode(QAbstractItemView::MultiSelection);
+    lstDns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cmdDelete = tab.at(button(tabEdit, "cmdDelete", QStringLiteral("&Delete"),
+                              QStringLiteral("Deletes the selected servers from the Hosts database")),
+                       3600, 480, 1095, 375);
+    cmdVerify = tab.at(button(tabEdit, "cmdVerify", QStringLiteral("&Verify"),
+                              QStringLiteral(" Check all selected servers in the Hosts database and correct all "
+                                             "incorrect Ip addresses")),
+                       3600, 960, 1095, 375);
+    cmdVerifyAll = tab.at(button(tabEdit, "cmdVerifyAll", QStringLiteral("Verify A&ll"),
+                                 QStringLiteral("Check all servers in the Hosts database and correct all "
+                                                "incorrect Ip addresses")),
+                          3600, 1440, 1095, 375);
+
+    // "&Options"
+    Frame2 = tab.at(named(new QGroupBox(tabOptions), "Frame2"), 120, 480, 3492, 2652);
+    chkTop = top.at(named(new QCheckBox(QStringLiteral("Always &visible"), Frame2), "chkTop",
+                          QStringLiteral("Enables property \"Always on top\"")),
+                    120, 360, 1335, 255);
+    chkBackground = top.at(named(new QCheckBox(QStringLiteral("&Finding addresses in background mode"), Frame2),
+                                 "chkBackground", QStringLiteral("Finds addresses in minimized state")),
+                           120, 940, 3255, 255);
+    chkShortcut = top.at(named(new QCheckBox(QStringLiteral("Add Shortcut to the &Desktop"), Frame2),
+                               "chkShortcut", QStringLiteral("Creates a Shortcut of Kestrix in the Desktop")),
+                         120, 1520, 2652, 255);
+    chkStartup = top.at(named(new QCheckBox(QStringLiteral("Starts automatically with &Linux"), Frame2),
+                              "chkStartup", QStringLiteral("Adds a Shortcut of Kestrix in the StartUp folder")),
+                        120, 2100, 3012, 252);
+    cmdApply = tab.at(button(tabOptions, "cmdApply", QStringLiteral("A&pply"), QStringLiteral("Enables options selected")),
+                      3720, 600, 1095, 375);
+    cmdApply->setEnabled(false);
+
+    // "&Bookmarks"
+    const auto bookmarkFrame = [&](const char *frameName, const QString &caption, int frameTop, const char *labelName,
+                                   const QString &prompt, const char *textName, const char *browseName,
+                                   const char *pictureName, const QColor &colour, QLabel *&label, QLineEdit *&text,
+                                   QToolButton *&browse, QLabel *&picture) {
+        auto *frame = tab.at(named(new QGroupBox(caption, tabBookmarks), frameName), 120, frameTop, 4692, 972);
+        label = named(new QLabel(prompt, frame), labelName);
+        label->move(tw.x(630), tw.y(240));
+        label->adjustSize();
+        text = top.at(named(new QLineEdit(frame), textName), 630, 480, 3372, 372);
+        browse = top.at(named(new QToolButton(frame), browseName, QStringLiteral("Browse")), 4080, 480, 492, 375);
+        browse->setIcon(Icons::folder());
+        picture = top.at(named(new QLabel(frame), pictureName), 120, 420, 432, 432);
+        picture->setPixmap(Icons::browser(colour, std::min(picture->width(), picture->height())));
+        return frame;
+    };
+    Frame3 = bookmarkFrame("Frame3", QStringLiteral("Internet Explorer"), 480, "lblExplorer",
+                           QStringLiteral("Enter location of the Bookmark directory:"), "txtExplorer", "cmdExplorer",
+                           "Picture3", QColor(0x20, 0x60, 0xc0), lblExplorer, txtExplorer, cmdExplorer, Picture3);
+    Frame4 = bookmarkFrame("Frame4", QStringLiteral("Netscape Navigator"), 1680, "lblNetscape",
+                           QStringLiteral("Enter path of the Bookmark.htm file:"), "txtNetscape", "cmdNetscape",
+                           "Picture2", QColor(0x10, 0x80, 0x70), lblNetscape, txtNetscape, cmdNetscape, Picture2);
+    cmdScanBookmarks = tab.at(button(tabBookmarks, "cmdScanBookmarks", QStringLiteral("S&can"),
+                                     QStringLiteral("Finds Ip addresses of your bookmarks")),
+                              3600, 2760, 1095, 375);
+    lstBookmarks = tab.at(named(new QListWidget(tabBookmarks), "lstBookmarks"), 2880, 2760, 612, 240);
+    lstBookmarks->setSortingEnabled(true);
+    lstBookmarks->hide();
+
+    // The command column beside the tabs.
+    cmdSave = top.at(button(this, "cmdSave", QStringLiteral("&Save"), QStringLiteral("Saves modifies to the Hosts database")),
+                     5160, 480, 1095, 375);
+    cmdReport = top.at(button(this, "cmdReport", QStringLiteral("&Report..."),
+                              QStringLiteral("Show a screen with some information about Kestrix")),
+                       5160, 960, 1095, 375);
+    cmdHelp = top.at(button(this, "cmdHelp", QStringLiteral("&Help"),
+                            QStringLiteral("For contextual help set focus on some object and press F1")),
+                     5160, 1440, 1095, 375);
+    cmdAbout = top.at(button(this, "cmdAbout", QStringLiteral("Abou&t..."),
+                             QStringLiteral("Show a screen with some information about Kestrix")),
+                      5160, 1920, 1095, 375);
+    cmdExit = top.at(button(this, "cmdExit", QStringLiteral("E&xit"), QStringLiteral("Exits Kestrix")), 5160, 2400,
+                     1095, 375);
+    for (QPushButton *b : {cmdSave, cmdReport, cmdHelp, cmdAbout, cmdExit, cmdDelete, cmdVerify, cmdVerifyAll,
+                           cmdApply, cmdScanBookmarks})
+        b->setAutoDefault(false);
+
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    m_panel1 = named(new QLabel(StatusBar1), "Panel1");
+    m_panel2 = named(new QLabel(StatusBar1), "Panel2");
+    m_panel1->setMinimumWidth(tw.x(2160));
+    m_panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_panel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    StatusBar1->addPermanentWidget(m_panel1);
+    StatusBar1->addPermanentWidget(m_panel2, 1);
+
+    const int clientWidth = tw.x(5160 + 1095 + 120);
+    const int statusHeight = std::max(tw.y(372), StatusBar1->sizeHint().height());
+    const int clientHeight = SSTab1->geometry().bottom() + 1 + tw.y(120) + statusHeight;
+    StatusBar1->setGeometry(0, clientHeight - statusHeight, clientWidth, statusHeight);
+    setFixedSize(clientWidth, clientHeight);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
+
+    fitFramesToContents();
+    setupMenu();
+}
+
+void frmMain::fitFramesToContents()
+{
+    // Frames grow around controls that grew to fit their captions.
+    const Twips &tw = Twips::standard();
+    for (QGroupBox *frame : {Frame1, Frame2, Frame3, Frame4}) {
+        const QRect inside = frame->childrenRect();
+        frame->resize(frame->size().expandedTo(QSize(inside.right() + tw.x(120), inside.bottom() + tw.y(60))));
+    }
+}
+
+void frmMain::setupMenu()
+{
+    mnuPopup = new QMenu(QStringLiteral("PopupMnu"), this);
+    mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
+    const auto item = [this](const char *name, const QString &caption) {
+        QAction *action = mnuPopup->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    const auto separator = [this](const char *name) { mnuPopup->addSeparator()->setObjectName(QLatin1String(name)); };
+    mnuOpen = item("mnuOpen", QStringLiteral("&Open"));
+    mnuPopup->setDefaultAction(mnuOpen);
+    separator("mnuSeparator1");
+    mnuSave = item("mnuSave", QStringLiteral("&Save"));
+    mnuReport = item("mnuReport", QStringLiteral("&Report..."));
+    separator("mnuSeparator2");
+    mnuAbout = item("mnuAbout", QStringLiteral("&About..."));
+    mnuHelp = item("mnuHelp", QStringLiteral("&Help"));
+    separator("mnuSeparator3");
+    mnuExit = item("mnuExit", QStringLiteral("&Exit"));
+    setCommandEnabled(cmdSave, false);
+    setCommandEnabled(cmdReport, false);
+}
+
+} // namespace kestrix

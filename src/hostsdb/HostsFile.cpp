@@ -1,0 +1,90 @@
+#include "hostsdb/HostsFile.h"
+
+#include "platform/FileLookup.h"
+#include "platform/TextLines.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace kestrix::HostsFile {
+
+namespace {
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+HostTable::Content parse(QByteArray text)
+{
+    HostTable::Content content;
+    content.entries.reserve(size_t(text.size() / 24));
+    const char *base = text.constData();
+    LineReader reader(text);
+    QByteArrayView line;
+    while (reader.next(line)) {
+        if (line.isEmpty() || line[0] == '#' || isBlank(line[0]))
+            continue;
+        qsizetype sep = 0;
+        while (sep < line.size() && !isBlank(line[sep]))
+            ++sep;
+        HostTable::Entry e;
+        const auto lineOffset = std::uint32_t(line.data() - base);
+        if (sep == line.size()) {
+            // No separator at all: the whole line is the name, with no address.
+            e.nameOffset = lineOffset;
+            e.nameLength = std::uint32_t(line.size());
+            e.addressOffset = lineOffset;
+            e.addressLength = 0;
+        } else {
+            qsizetype nameStart = sep + 1;
+            while (nameStart < line.size() && isBlank(line[nameStart]))
+                ++nameStart;
+            e.addressOffset = lineOffset;
+            e.addressLength = std::uint32_t(sep);
+            e.nameOffset = lineOffset + std::uint32_t(nameStart);
+            e.nameLength = std::uint32_t(line.size() - nameStart);
+        }
+        content.entries.push_back(e);
+    }
+    content.text = std::move(text);
+    return content;
+}
+
+LoadResult load(const QString &dir)
+{
+    LoadResult result;
+    result.path = findFileNoCase(dir, QStringLiteral("hosts"));
+    if (result.path.isEmpty())
+        return result;
+    result.found = true;
+    QFile file(result.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.read = FileResult::failure(errno ? errno : EACCES);
+        return result;
+    }
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.read = FileResult::failure(errno ? errno : EIO);
+        return result;
+    }
+    result.content = parse(std::move(text));
+    return result;
+}
+
+SaveResult save(const QString &dir, const HostTable &table, FileSystemCalls *calls)
+{
+    const QString hosts = pathForWrite(dir, QStringLiteral("hosts"));
+    const QString backup = pathForWrite(dir, QStringLiteral("hosts.bak"));
+    if (QFile::exists(hosts)) {
+        FileResult copied = copyFileSafely(hosts, backup, calls);
+        if (!copied)
+            return {backup, copied};
+    }
+    return {hosts, writeFileSafely(hosts, table.toHostsText(), 0644, calls)};
+}
+
+} // namespace kestrix::HostsFile

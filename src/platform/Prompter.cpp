@@ -1,0 +1,36 @@
+#include "platform/Prompter.h"
+
+namespace kestrix {
+
+void Prompter::error(QObject *owner, const QString &text)
+{
+    ask(owner, text, QStringLiteral("Error message"), MsgIcon::Critical, MsgButtons::Ok);
+}
+
+MsgAnswer Prompter::confirm(QObject *owner, const QString &text, MsgButtons buttons)
+{
+    return ask(owner, text, QStringLiteral("Confirmation request"), MsgIcon::Question, buttons);
+}
+
+MsgAnswer ScriptedPrompter::ask(QObject *, const QString &text, const QString &title, MsgIcon icon,
+                                MsgButtons buttons)
+{
+    m_boxes.append({text, title, icon, buttons});
+    // A box with only OK has nothing to decide, so it needs no script.
+    if (buttons == MsgButtons::Ok)
+        return MsgAnswer::Ok;
+    if (m_answers.isEmpty()) {
+        ++m_unexpected;
+        return fallback;
+    }
+    return m_answers.takeFirst();
+}
+
+void ScriptedPrompter::clear()
+{
+    m_answers.clear();
+    m_boxes.clear();
+    m_unexpected = 0;
+}
+
+} // namespace kestrix
