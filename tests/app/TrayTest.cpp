@@ -1,0 +1,129 @@
+#include "app/MainWindowFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+namespace kestrix {
+namespace {
+
+class Tray : public test::MainWindowFixture
+{
+protected:
+    void showWindow()
+    {
+        start();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void minimise()
+    {
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+    }
+
+    void closeMenu()
+    {
+        window->mnuPopup->hide();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(Tray, MinimiseHidesTheWindowAndAddsTheIcon)
+{
+    showWindow();
+    EXPECT_FALSE(tray.shown);
+    minimise();
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(tray.shown);
+    EXPECT_EQ(tray.tip, "Ready to go...");
+    EXPECT_EQ(tray.icon.cacheKey(), window->windowIcon().cacheKey());
+}
+
+TEST_F(Tray, LeftClicksBringTheWindowBack)
+{
+    for (const auto click : {TrayIcon::Click::Left, TrayIcon::Click::LeftDouble}) {
+        showWindow();
+        minimise();
+        ASSERT_TRUE(window->isHidden());
+        emit tray.clicked(click);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(tray.shown) << "restoring never removes the icon";
+        window.reset();
+    }
+}
+
+TEST_F(Tray, RightClickOpensTheMenuOnlyWhileMinimised)
+{
+    showWindow();
+    minimise();
+    emit tray.clicked(TrayIcon::Click::Right);
+    EXPECT_TRUE(window->mnuPopup->isVisible());
+    EXPECT_EQ(window->mnuPopup->defaultAction(), window->mnuOpen);
+    EXPECT_FALSE(window->mnuSave->isEnabled());
+    EXPECT_FALSE(window->mnuReport->isEnabled());
+    closeMenu();
+
+    window->mnuOpen->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    emit tray.clicked(TrayIcon::Click::Right);
+    EXPECT_FALSE(window->mnuPopup->isVisible());
+}
+
+TEST_F(Tray, MenuExitRunsTheExitPath)
+{
+    showWindow();
+    minimise();
+    window->mnuExit->trigger();
+    EXPECT_EQ(quit->count(), 1);
+    EXPECT_FALSE(tray.shown) << "quitting removes the icon";
+}
+
+TEST_F(Tray, SecondMinimiseKeepsThePictureAndTipOfTheLastCommand)
+{
+    showWindow();
+    minimise();
+    window->setTrayTip("Done!");
+    window->SetTrayIcon(window->imgKestrixG);
+    emit tray.clicked(TrayIcon::Click::Left);
+    minimise();
+    EXPECT_EQ(tray.shows, 1);
+    EXPECT_EQ(tray.tip, "Done!");
+    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixG.cacheKey());
+}
+
+TEST_F(Tray, TrayIconChangesOnlyOnceItExists)
+{
+    showWindow();
+    window->setTrayTip("Done!");
+    window->SetTrayIcon(window->imgKestrixG);
+    EXPECT_TRUE(tray.tip.isEmpty());
+    EXPECT_FALSE(tray.shown);
+}
+
+TEST_F(Tray, TipIsCutAt63Characters)
+{
+    showWindow();
+    minimise();
+    const QString name = QString(80, u'x');
+    window->setTrayTip("Finding Ip address of " + name + "...");
+    window->SetTrayIcon(window->imgKestrixY);
+    EXPECT_EQ(tray.tip.size(), 63);
+    EXPECT_EQ(tray.tip, ("Finding Ip address of " + name).left(63));
+}
+
+TEST_F(Tray, WithoutATrayTheWindowStaysInTheTaskBar)
+{
+    tray.available = false;
+    showWindow();
+    minimise();
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_FALSE(tray.shown);
+}
+
+} // namespace
+} // namespace kestrix

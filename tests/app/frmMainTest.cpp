@@ -1,0 +1,343 @@
+#include "app/MainWindowFixture.h"
+#include "app/frmSplash.h"
+#include "platform/SingleInstance.h"
+#include "support/Unprivileged.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace kestrix {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+const QByteArray stockHosts = "127.0.0.1\tlocalhost\n"
+                              "127.0.1.1\tdebian\n"
+                              "\n"
+                              "# The following lines are desirable for IPv6 capable hosts\n"
+                              "::1     localhost ip6-localhost ip6-loopback\n"
+                              "ff02::1 ip6-allnodes\n"
+                              "ff02::2 ip6-allrouters\n";
+
+class MainWindow : public test::MainWindowFixture
+{
+};
+
+struct ControlCase
+{
+    const char *name;
+    const char *caption;
+    const char *tooltip;
+};
+
+// Every control of the window's layout is there under its own name, with
+// its caption and tooltip, and its caption fits.
+TEST_F(MainWindow, ControlsHaveTheirNamesCaptionsAndTooltips)
+{
+    start();
+    const ControlCase cases[] = {
+        {"cmdSave", "&Save", "Saves modifies to the Hosts database"},
+        {"cmdReport", "&Report...", "Show a screen with some information about Kestrix"},
+        {"cmdHelp", "&Help", "For contextual help set focus on some object and press F1"},
+        {"cmdAbout", "Abou&t...", "Show a screen with some information about Kestrix"},
+        {"cmdExit", "E&xit", "Exits Kestrix"},
+        {"optFindIp", "Find &Ip", "Finds Ip addresses from Dns"},
+        {"optFindDns", "Find &Dns", "Finds Dns from Ip addrrsses"},
+        {"cmdOK", "OK", "Adds servers to the Hosts database"},
+        {"cmdDelete", "&Delete", "Deletes the selected servers from the Hosts database"},
+        {"cmdVerify", "&Verify",
+         " Check all selected servers in the Hosts database and correct all incorrect Ip addresses"},
+        {"cmdVerifyAll", "Verify A&ll",
+         "Check all servers in the Hosts database and correct all incorrect Ip addresses"},
+        {"chkTop", "Always &visible", "Enables property \"Always on top\""},
+        {"chkBackground", "&Finding addresses in background mode", "Finds addresses in minimized state"},
+        {"chkShortcut", "Add Shortcut to the &Desktop", "Creates a Shortcut of Kestrix in the Desktop"},
+        {"chkStartup", "Starts automatically with &Linux", "Adds a Shortcut of Kestrix in the StartUp folder"},
+        {"cmdApply", "A&pply", "Enables options selected"},
+        {"cmdExplorer", "", "Browse"},
+        {"cmdNetscape", "", "Browse"},
+        {"cmdScanBookmarks", "S&can", "Finds Ip addresses of your bookmarks"},
+    };
+    for (const ControlCase &c : cases) {
+        auto *button = control<QAbstractButton>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.tooltip)) << c.name;
+        if (!button->text().isEmpty() && !qobject_cast<QPushButton *>(button)) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << c.name << " is clipped";
+        }
+    }
+    const std::pair<const char *, const char *> frames[] = {
+        {"Frame1", "Functions"}, {"Frame2", ""}, {"Frame3", "Internet Explorer"}, {"Frame4", "Netscape Navigator"}};
+    for (const auto &[name, title] : frames)
+        EXPECT_EQ(control<QGroupBox>(name)->title(), QString::fromUtf8(title)) << name;
+    EXPECT_EQ(control<QLabel>("lblExplorer")->text(), "Enter location of the Bookmark directory:");
+    EXPECT_EQ(control<QLabel>("lblNetscape")->text(), "Enter path of the Bookmark.htm file:");
+    EXPECT_EQ(control<QPlainTextEdit>("txtHostName")->toolTip(), "<Ctrl+Enter> for adding multiple items");
+    for (const char *name : {"lblHostName", "lblAction", "imgGray", "imgGreen", "imgRed", "imgYellow", "Picture2",
+                             "Picture3"})
+        control<QLabel>(name);
+    control<QLineEdit>("txtExplorer");
+    control<QLineEdit>("txtNetscape");
+    control<QListView>("lstDns");
+    control<QPlainTextEdit>("txtBckHostName");
+
+    auto *tabs = control<QTabWidget>("SSTab1");
+    QStringList tabTexts;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabTexts.append(tabs->tabText(i));
+    EXPECT_EQ(tabTexts, QStringList({"&Add", "&Edit", "&Options", "&Bookmarks"}));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(window->windowTitle(), "Kestrix");
+
+    // Every control lies wholly inside its parent, once the window is laid out.
+    window->show();
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        static const QRegularExpression designName("^(cmd|opt|chk|lbl|txt|lst|img|Frame|Picture|SSTab|StatusBar)");
+        if (!w->parentWidget() || w->isWindow() || !designName.match(w->objectName()).hasMatch())
+            continue;
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindow, StartsWithTheIndicatorReadyAndSaveDisabled)
+{
+    startWithHosts(stockHosts);
+    EXPECT_EQ(window->panel1(), "Servers known: 5 ");
+    EXPECT_EQ(control<QLabel>("lblAction")->text(), "Ready to go...");
+    EXPECT_FALSE(control<QLabel>("imgGray")->isHidden());
+    for (const char *light : {"imgGreen", "imgRed", "imgYellow"})
+        EXPECT_TRUE(control<QLabel>(light)->isHidden()) << light;
+    EXPECT_FALSE(window->cmdSave->isEnabled());
+    EXPECT_FALSE(window->mnuSave->isEnabled());
+    EXPECT_FALSE(window->cmdReport->isEnabled());
+    EXPECT_FALSE(window->mnuReport->isEnabled());
+    EXPECT_FALSE(window->cmdApply->isEnabled());
+    EXPECT_TRUE(window->mnuPopup->defaultAction() == window->mnuOpen);
+    EXPECT_EQ(prompter.boxes().size(), 0);
+}
+
+TEST_F(MainWindow, MissingHostsFileStartsEmpty)
+{
+    start();
+    EXPECT_EQ(window->panel1(), "Servers known: 0 ");
+    EXPECT_EQ(window->hostTable().count(), 0);
+}
+
+TEST_F(MainWindow, UnreadableHostsFileIsReportedAndTheTableStartsEmpty)
+{
+    ASSERT_TRUE(QFile::link("/proc/self/mem", systemPath("hosts")));
+    start();
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].title, "Error message");
+    EXPECT_TRUE(prompter.boxes()[0].text.contains(systemPath("hosts")));
+    EXPECT_EQ(window->panel1(), "Servers known: 0 ");
+}
+
+TEST_F(MainWindow, SecondInstanceIsRefused)
+{
+    QTemporaryDir lockDir;
+    SingleInstance first(lockDir.path());
+    ASSERT_TRUE(first.tryLock());
+    SingleInstance second(lockDir.path());
+    window = std::make_unique<frmMain>(frmMainServices{&prompter, &tray, &second});
+    EXPECT_FALSE(window->Form_Load());
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].text, "The program is already running!");
+    EXPECT_EQ(prompter.boxes()[0].title, "Error message");
+    EXPECT_EQ(prompter.boxes()[0].icon, MsgIcon::Critical);
+}
+
+TEST_F(MainWindow, TimerShowsTheWindowAboutASecondAfterStart)
+{
+    start();
+    EXPECT_TRUE(window->isHidden());
+    ASSERT_TRUE(window->splash());
+    EXPECT_TRUE(window->splash()->isVisible());
+    QTest::qWait(500);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 2000));
+    EXPECT_TRUE(!window->splash() || window->splash()->isHidden());
+}
+
+TEST_F(MainWindow, KeyOnTheSplashClosesItButNotTheWait)
+{
+    start();
+    QPointer<frmSplash> splash = window->splash();
+    ASSERT_TRUE(splash);
+    QTest::keyClick(splash, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!splash || splash->isHidden());
+    EXPECT_TRUE(window->isHidden());
+}
+
+class SavedWindow : public MainWindow
+{
+protected:
+    void startChanged()
+    {
+        startWithHosts("127.0.0.1 localhost\n# note\n\n");
+        window->hostTable().add("www.example.org", "192.0.2.7");
+        window->setCommandEnabled(window->cmdSave, true);
+    }
+};
+
+TEST_F(SavedWindow, SaveWritesTheFileAndBacksUpTheOldOne)
+{
+    startChanged();
+    window->cmdSave->click();
+    EXPECT_EQ(readFile(systemPath("hosts")), "127.0.0.1 localhost\n192.0.2.7 www.example.org\n");
+    EXPECT_EQ(readFile(systemPath("hosts.bak")), "127.0.0.1 localhost\n# note\n\n");
+    EXPECT_EQ(window->panel2(), "Modifies to the Hosts database saved");
+    EXPECT_FALSE(window->hostTable().isModified());
+    EXPECT_FALSE(window->cmdSave->isEnabled());
+    EXPECT_FALSE(window->mnuSave->isEnabled());
+}
+
+TEST_F(SavedWindow, SaveIntoReadOnlyDirectoryKeepsEverything)
+{
+    startChanged();
+    ASSERT_TRUE(QFile::setPermissions(systemDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                            QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    {
+        test::Unprivileged asUser;
+        window->cmdSave->click();
+    }
+    QFile::setPermissions(systemDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].title, "Error message");
+    EXPECT_TRUE(prompter.boxes()[0].text.contains("hosts")) << prompter.boxes()[0].text.toStdString();
+    EXPECT_TRUE(prompter.boxes()[0].text.contains("Permission denied")) << prompter.boxes()[0].text.toStdString();
+    EXPECT_EQ(readFile(systemPath("hosts")), "127.0.0.1 localhost\n# note\n\n");
+    EXPECT_TRUE(window->hostTable().isModified());
+    EXPECT_TRUE(window->cmdSave->isEnabled());
+    EXPECT_TRUE(window->mnuSave->isEnabled());
+    EXPECT_NE(window->panel2(), "Modifies to the Hosts database saved");
+}
+
+struct ExitCase
+{
+    const char *name;
+    MsgAnswer answer;
+    bool quits;
+    bool saved;
+};
+
+class ExitPath : public SavedWindow, public ::testing::WithParamInterface<ExitCase>
+{
+};
+
+TEST_P(ExitPath, AsksToSaveAChangedTable)
+{
+    startChanged();
+    prompter.script(GetParam().answer);
+    window->cmdExit->click();
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].text, "Save changes to the Hosts database?");
+    EXPECT_EQ(prompter.boxes()[0].title, "Confirmation request");
+    EXPECT_EQ(prompter.boxes()[0].icon, MsgIcon::Question);
+    EXPECT_EQ(prompter.boxes()[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(quit->count(), GetParam().quits ? 1 : 0);
+    const QByteArray hosts = readFile(systemPath("hosts"));
+    EXPECT_EQ(hosts.contains("www.example.org"), GetParam().saved);
+    EXPECT_EQ(QFile::exists(systemPath("hosts.bak")), GetParam().saved);
+    if (!GetParam().quits) {
+        EXPECT_TRUE(window->hostTable().isModified());
+        EXPECT_TRUE(window->cmdSave->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExitPath,
+                         ::testing::Values(ExitCase{"yes", MsgAnswer::Yes, true, true},
+                                           ExitCase{"no", MsgAnswer::No, true, false},
+                                           ExitCase{"cancel", MsgAnswer::Cancel, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SavedWindow, FailedSaveAtExitKeepsTheProgramRunning)
+{
+    startChanged();
+    // A directory where the hosts file should be makes the backup fail, for root too.
+    QFile::remove(systemPath("hosts"));
+    ASSERT_TRUE(QDir(systemDir.path()).mkdir("hosts"));
+    prompter.script(MsgAnswer::Yes);
+    window->cmdExit->click();
+    ASSERT_EQ(prompter.boxes().size(), 2);
+    EXPECT_EQ(prompter.boxes()[1].title, "Error message");
+    EXPECT_EQ(quit->count(), 0);
+    EXPECT_TRUE(window->hostTable().isModified());
+}
+
+TEST_F(MainWindow, UnchangedTableExitsWithoutAQuestion)
+{
+    startWithHosts(stockHosts);
+    window->cmdExit->click();
+    EXPECT_EQ(prompter.boxes().size(), 0);
+    EXPECT_EQ(quit->count(), 1);
+}
+
+TEST_F(SavedWindow, EscAndTheTitleBarRunTheExitPath)
+{
+    startChanged();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    prompter.script(MsgAnswer::Cancel);
+    QTest::keyClick(window->txtHostName, Qt::Key_Escape);
+    EXPECT_EQ(prompter.boxes().size(), 1);
+
+    prompter.script(MsgAnswer::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(prompter.boxes().size(), 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(quit->count(), 0);
+
+    prompter.script(MsgAnswer::No);
+    window->close();
+    EXPECT_EQ(quit->count(), 1);
+}
+
+TEST_F(MainWindow, ClickingATabEmptiesPanelTwoOnly)
+{
+    startWithHosts(stockHosts);
+    window->show();
+    window->setPanel2("something");
+    auto *bar = window->SSTab1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(window->panel2(), "");
+    EXPECT_EQ(window->panel1(), "Servers known: 5 ");
+}
+
+TEST_F(MainWindow, ButtonsAndMenuTwinsAreEnabledTogether)
+{
+    start();
+    const std::pair<QPushButton *, QAction *> twins[] = {{window->cmdSave, window->mnuSave},
+                                                         {window->cmdReport, window->mnuReport},
+                                                         {window->cmdAbout, window->mnuAbout},
+                                                         {window->cmdHelp, window->mnuHelp},
+                                                         {window->cmdExit, window->mnuExit}};
+    for (bool enabled : {true, false, true}) {
+        for (const auto &[button, action] : twins) {
+            window->setCommandEnabled(button, enabled);
+            EXPECT_EQ(button->isEnabled(), enabled) << button->objectName().toStdString();
+            EXPECT_EQ(action->isEnabled(), enabled) << action->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrix

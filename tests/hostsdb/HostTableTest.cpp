@@ -1,0 +1,123 @@
+#include "hostsdb/HostTable.h"
+#include "hostsdb/HostsFile.h"
+#include "support/QtPrinters.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kestrix {
+namespace {
+
+HostTable *tableOf(const QByteArray &file)
+{
+    auto *table = new HostTable;
+    table->reset(HostsFile::parse(file));
+    return table;
+}
+
+struct FindIpCase
+{
+    const char *name;
+    QByteArray file;
+    QString address;
+    qsizetype current;
+};
+
+class FindIp : public ::testing::TestWithParam<FindIpCase>
+{
+};
+
+TEST_P(FindIp, MakesTheFirstMatchCurrent)
+{
+    std::unique_ptr<HostTable> table(tableOf(GetParam().file));
+    table->setCurrentEntry(0);
+    EXPECT_EQ(table->FindIpInHosts(GetParam().address), GetParam().current);
+    EXPECT_EQ(table->currentEntry(), GetParam().current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindIp,
+    ::testing::Values(FindIpCase{"earlier_in_list_order", "192.0.2.7 zeta\n192.0.2.7 alpha\n", "192.0.2.7", 0},
+                      FindIpCase{"none", "192.0.2.7 alpha\n", "192.0.2.8", -1},
+                      FindIpCase{"trailing_blank_differs", "192.0.2.7 alpha\n", "192.0.2.7 ", -1},
+                      FindIpCase{"prefix_is_not_enough", "192.0.2.77 alpha\n", "192.0.2.7", -1},
+                      FindIpCase{"only_entry", "192.0.2.7 alpha\n", "192.0.2.7", 0},
+                      FindIpCase{"later_entry", "10.0.0.1 a\n10.0.0.2 b\n10.0.0.3 c\n", "10.0.0.3", 2},
+                      FindIpCase{"empty_table", "", "10.0.0.1", -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct PrefixCase
+{
+    const char *name;
+    QString text;
+    qsizetype current;
+};
+
+class FindByPrefix : public ::testing::TestWithParam<PrefixCase>
+{
+};
+
+// The entry text is name + "/" + address; the search is on its beginning.
+TEST_P(FindByPrefix, SearchesEntryTextsWithoutRegardToCase)
+{
+    std::unique_ptr<HostTable> table(
+        tableOf("10.0.0.1 alpha.example.org\n10.0.0.2 Beta.example.org\n10.0.0.3 beta.example.org.uk\n"
+                "10.0.0.4 gamma\n10.0.0.5 a/b\n"));
+    // Sorted: a/b, alpha.example.org, Beta.example.org, beta.example.org.uk, gamma
+    EXPECT_EQ(table->findByPrefix(GetParam().text), GetParam().current);
+    EXPECT_EQ(table->currentEntry(), GetParam().current);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindByPrefix,
+                         ::testing::Values(PrefixCase{"exact_name", "gamma", 4},
+                                           PrefixCase{"other_case", "BETA.EXAMPLE.ORG", 2},
+                                           PrefixCase{"name_and_slash", "beta.example.org/", 2},
+                                           PrefixCase{"name_and_address", "beta.example.org/10.0.0.2", 2},
+                                           PrefixCase{"longer_name_by_prefix", "beta.example.org.", 3},
+                                           PrefixCase{"wrong_address", "beta.example.org/10.0.0.3", -1},
+                                           PrefixCase{"name_holding_slash", "a/b/10.0.0.5", 0},
+                                           PrefixCase{"short_prefix", "al", 1},
+                                           PrefixCase{"missing", "delta", -1},
+                                           PrefixCase{"past_the_end", "zzz", -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HostTable, ChangesKeepOrderAndSetTheModifiedFlag)
+{
+    std::unique_ptr<HostTable> table(tableOf("10.0.0.1 b\n10.0.0.2 d\n"));
+    EXPECT_FALSE(table->isModified());
+    QSignalSpy inserted(table.get(), &QAbstractItemModel::rowsInserted);
+
+    EXPECT_EQ(table->add("C", "10.0.0.3"), 1);
+    EXPECT_EQ(table->add("a", "10.0.0.4"), 0);
+    EXPECT_EQ(table->add("d", "10.0.0.5"), 4); // after the equal name already there
+    EXPECT_EQ(inserted.count(), 3);
+    EXPECT_TRUE(table->isModified());
+
+    table->setModified(false);
+    table->replaceAddress(1, "10.9.9.9");
+    EXPECT_EQ(table->entryText(1), "b/10.9.9.9");
+    EXPECT_TRUE(table->isModified());
+
+    table->setModified(false);
+    table->removeAt(0);
+    EXPECT_TRUE(table->isModified());
+    QStringList names;
+    for (qsizetype i = 0; i < table->count(); ++i)
+        names.append(table->data(table->index(int(i)), Qt::DisplayRole).toString());
+    EXPECT_EQ(names, QStringList({"b", "C", "d", "d"}));
+    EXPECT_EQ(table->toHostsText(), "10.9.9.9 b\n10.0.0.3 C\n10.0.0.2 d\n10.0.0.5 d\n");
+}
+
+TEST(HostTable, ResetClearsTheModifiedFlag)
+{
+    HostTable table;
+    table.add("x", "10.0.0.1");
+    ASSERT_TRUE(table.isModified());
+    table.reset(HostsFile::parse("10.0.0.2 y\n"));
+    EXPECT_FALSE(table.isModified());
+    EXPECT_EQ(table.count(), 1);
+}
+
+} // namespace
+} // namespace kestrix

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "support/QtPrinters.h"
+
 namespace kestrix::test {
 
 // Writes bytes to a file, creating or truncating it; fails the test on error.

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/frmMain.h"
+#include "platform/Prompter.h"
+#include "platform/TrayIcon.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrix::test {
+
+// The real main window on the offscreen platform, started in a program
+// directory and a system directory of its own, with a scripted prompter and
+// a fake tray icon.
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(systemDir.isValid() && programDir.isValid());
+        m_oldCwd = QDir::currentPath();
+        qputenv("windir", systemDir.path().toLocal8Bit());
+        QDir::setCurrent(programDir.path());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QDir::setCurrent(m_oldCwd);
+        qunsetenv("windir");
+    }
+
+    // Builds the window and runs start-up, as main() does.
+    void start()
+    {
+        window = std::make_unique<frmMain>(frmMainServices{&prompter, &tray, nullptr});
+        quit = std::make_unique<QSignalSpy>(window.get(), &frmMain::quitRequested);
+        ASSERT_TRUE(window->Form_Load());
+    }
+
+    void startWithHosts(const QByteArray &hosts)
+    {
+        writeFile(systemPath("hosts"), hosts);
+        start();
+    }
+
+    QString systemPath(const char *name) const { return systemDir.filePath(QLatin1String(name)); }
+
+    template <typename T> T *control(const char *name) const
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QTemporaryDir systemDir;
+    QTemporaryDir programDir;
+    ScriptedPrompter prompter;
+    FakeTrayIcon tray;
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<QSignalSpy> quit;
+
+private:
+    QString m_oldCwd;
+};
+
+} // namespace kestrix::test
