@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineReader, ReadsAVeryLongLineWhole)
 {
     const QByteArray longLine(100000, 'x');
-    LineReader reader(longLine + "\nnext");
+    const QByteArray text = longLine + "\nnext";
+    LineReader reader(text);
     QByteArrayView line;
     ASSERT_TRUE(reader.next(line));
     EXPECT_EQ(line.size(), longLine.size());
