@@ -40,8 +40,8 @@ public:
 } // namespace
 
 frmMain::frmMain(const frmMainServices &services, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_services(services)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -75,7 +75,8 @@ void frmMain::connectSignals()
     connect(mnuHelp, &QAction::triggered, this, &frmMain::cmdHelp_Click);
     connect(mnuExit, &QAction::triggered, this, &frmMain::cmdExit_Click);
 
-    connect(m_services.tray, &TrayIcon::clicked, this, [this](TrayIcon::Click click) { trayClicked(int(click)); });
+    connect(m_services.tray, &TrayIcon::clicked, this,
+            [this](TrayIcon::Click click) { trayClicked(int(click)); });
 
     // Esc anywhere in the window is the way out; Enter runs the add command.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -119,13 +120,27 @@ bool frmMain::Form_Load()
 
 // The resolver, the settings, the hosts-file check and the help file come
 // with the subsystems that own them; start-up already calls them at their place.
-void frmMain::CreateResolver() {}
-void frmMain::RegisterHelpFile() {}
-void frmMain::LoadSettings() {}
-void frmMain::CheckHostsFile() {}
-void frmMain::optFindIp_Click() {}
-void frmMain::cmdOK_Click() {}
-void frmMain::cmdHelp_Click() {}
+void frmMain::CreateResolver()
+{
+}
+void frmMain::RegisterHelpFile()
+{
+}
+void frmMain::LoadSettings()
+{
+}
+void frmMain::CheckHostsFile()
+{
+}
+void frmMain::optFindIp_Click()
+{
+}
+void frmMain::cmdOK_Click()
+{
+}
+void frmMain::cmdHelp_Click()
+{
+}
 
 void frmMain::Timer1_Timer()
 {
@@ -164,8 +179,11 @@ void frmMain::SSTab1_Click()
 
 void frmMain::setCommandEnabled(QPushButton *button, bool enabled)
 {
-    const std::pair<QPushButton *, QAction *> twins[] = {
-        {cmdSave, mnuSave}, {cmdReport, mnuReport}, {cmdAbout, mnuAbout}, {cmdHelp, mnuHelp}, {cmdExit, mnuExit}};
+    const std::pair<QPushButton *, QAction *> twins[] = {{cmdSave, mnuSave},
+                                                         {cmdReport, mnuReport},
+                                                         {cmdAbout, mnuAbout},
+                                                         {cmdHelp, mnuHelp},
+                                                         {cmdExit, mnuExit}};
     button->setEnabled(enabled);
     for (const auto &[twin, action] : twins) {
         if (twin == button)
@@ -177,8 +195,9 @@ void frmMain::LoadHostsFile()
 {
     HostsFile::LoadResult loaded = HostsFile::load(m_windowsDir);
     if (loaded.found && !loaded.read) {
-        m_services.prompter->error(this, QStringLiteral("The Hosts file %1 could not be read: %2")
-                                             .arg(loaded.path, loaded.read.reason));
+        m_services.prompter->error(
+            this,
+            QStringLiteral("The Hosts file %1 could not be read: %2").arg(loaded.path, loaded.read.reason));
     } else if (loaded.found) {
         m_hosts.reset(std::move(loaded.content));
     }

@@ -22,7 +22,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-
 #include <type_traits>
 
 namespace kestrix {
@@ -114,8 +113,9 @@ void frmMain::setupUi()
     txtHostName->setTabChangesFocus(true);
     txtBckHostName = tab.at(named(new QPlainTextEdit(tabAdd), "txtBckHostName"), 120, 1800, 3492, 288);
     txtBckHostName->hide();
-    cmdOK = tab.at(button(tabAdd, "cmdOK", QStringLiteral("OK"), QStringLiteral("Adds servers to the Hosts database")),
-                   3720, 1800, 1095, 375);
+    cmdOK = tab.at(
+        button(tabAdd, "cmdOK", QStringLiteral("OK"), QStringLiteral("Adds servers to the Hosts database")),
+        3720, 1800, 1095, 375);
     cmdOK->setIcon(imgKestrix);
     cmdOK->setDefault(true);
 
@@ -154,10 +154,11 @@ void frmMain::setupUi()
     cmdDelete = tab.at(button(tabEdit, "cmdDelete", QStringLiteral("&Delete"),
                               QStringLiteral("Deletes the selected servers from the Hosts database")),
                        3600, 480, 1095, 375);
-    cmdVerify = tab.at(button(tabEdit, "cmdVerify", QStringLiteral("&Verify"),
-                              QStringLiteral(" Check all selected servers in the Hosts database and correct all "
-                                             "incorrect Ip addresses")),
-                       3600, 960, 1095, 375);
+    cmdVerify =
+        tab.at(button(tabEdit, "cmdVerify", QStringLiteral("&Verify"),
+                      QStringLiteral(" Check all selected servers in the Hosts database and correct all "
+                                     "incorrect Ip addresses")),
+               3600, 960, 1095, 375);
     cmdVerifyAll = tab.at(button(tabEdit, "cmdVerifyAll", QStringLiteral("Verify A&ll"),
                                  QStringLiteral("Check all servers in the Hosts database and correct all "
                                                 "incorrect Ip addresses")),
@@ -168,41 +169,48 @@ void frmMain::setupUi()
     chkTop = top.at(named(new QCheckBox(QStringLiteral("Always &visible"), Frame2), "chkTop",
                           QStringLiteral("Enables property \"Always on top\"")),
                     120, 360, 1335, 255);
-    chkBackground = top.at(named(new QCheckBox(QStringLiteral("&Finding addresses in background mode"), Frame2),
-                                 "chkBackground", QStringLiteral("Finds addresses in minimized state")),
-                           120, 940, 3255, 255);
+    chkBackground =
+        top.at(named(new QCheckBox(QStringLiteral("&Finding addresses in background mode"), Frame2),
+                     "chkBackground", QStringLiteral("Finds addresses in minimized state")),
+               120, 940, 3255, 255);
     chkShortcut = top.at(named(new QCheckBox(QStringLiteral("Add Shortcut to the &Desktop"), Frame2),
                                "chkShortcut", QStringLiteral("Creates a Shortcut of Kestrix in the Desktop")),
                          120, 1520, 2652, 255);
-    chkStartup = top.at(named(new QCheckBox(QStringLiteral("Starts automatically with &Linux"), Frame2),
-                              "chkStartup", QStringLiteral("Adds a Shortcut of Kestrix in the StartUp folder")),
-                        120, 2100, 3012, 252);
-    cmdApply = tab.at(button(tabOptions, "cmdApply", QStringLiteral("A&pply"), QStringLiteral("Enables options selected")),
-                      3720, 600, 1095, 375);
+    chkStartup =
+        top.at(named(new QCheckBox(QStringLiteral("Starts automatically with &Linux"), Frame2), "chkStartup",
+                     QStringLiteral("Adds a Shortcut of Kestrix in the StartUp folder")),
+               120, 2100, 3012, 252);
+    cmdApply = tab.at(
+        button(tabOptions, "cmdApply", QStringLiteral("A&pply"), QStringLiteral("Enables options selected")),
+        3720, 600, 1095, 375);
     cmdApply->setEnabled(false);
 
     // "&Bookmarks"
-    const auto bookmarkFrame = [&](const char *frameName, const QString &caption, int frameTop, const char *labelName,
-                                   const QString &prompt, const char *textName, const char *browseName,
-                                   const char *pictureName, const QColor &colour, QLabel *&label, QLineEdit *&text,
-                                   QToolButton *&browse, QLabel *&picture) {
-        auto *frame = tab.at(named(new QGroupBox(caption, tabBookmarks), frameName), 120, frameTop, 4692, 972);
+    const auto bookmarkFrame = [&](const char *frameName, const QString &caption, int frameTop,
+                                   const char *labelName, const QString &prompt, const char *textName,
+                                   const char *browseName, const char *pictureName, const QColor &colour,
+                                   QLabel *&label, QLineEdit *&text, QToolButton *&browse, QLabel *&picture) {
+        auto *frame =
+            tab.at(named(new QGroupBox(caption, tabBookmarks), frameName), 120, frameTop, 4692, 972);
         label = named(new QLabel(prompt, frame), labelName);
         label->move(tw.x(630), tw.y(240));
         label->adjustSize();
         text = top.at(named(new QLineEdit(frame), textName), 630, 480, 3372, 372);
-        browse = top.at(named(new QToolButton(frame), browseName, QStringLiteral("Browse")), 4080, 480, 492, 375);
+        browse =
+            top.at(named(new QToolButton(frame), browseName, QStringLiteral("Browse")), 4080, 480, 492, 375);
         browse->setIcon(Icons::folder());
         picture = top.at(named(new QLabel(frame), pictureName), 120, 420, 432, 432);
         picture->setPixmap(Icons::browser(colour, std::min(picture->width(), picture->height())));
         return frame;
     };
     Frame3 = bookmarkFrame("Frame3", QStringLiteral("Internet Explorer"), 480, "lblExplorer",
-                           QStringLiteral("Enter location of the Bookmark directory:"), "txtExplorer", "cmdExplorer",
-                           "Picture3", QColor(0x20, 0x60, 0xc0), lblExplorer, txtExplorer, cmdExplorer, Picture3);
-    Frame4 = bookmarkFrame("Frame4", QStringLiteral("Netscape Navigator"), 1680, "lblNetscape",
-                           QStringLiteral("Enter path of the Bookmark.htm file:"), "txtNetscape", "cmdNetscape",
-                           "Picture2", QColor(0x10, 0x80, 0x70), lblNetscape, txtNetscape, cmdNetscape, Picture2);
+                           QStringLiteral("Enter location of the Bookmark directory:"), "txtExplorer",
+                           "cmdExplorer", "Picture3", QColor(0x20, 0x60, 0xc0), lblExplorer, txtExplorer,
+                           cmdExplorer, Picture3);
+    Frame4 =
+        bookmarkFrame("Frame4", QStringLiteral("Netscape Navigator"), 1680, "lblNetscape",
+                      QStringLiteral("Enter path of the Bookmark.htm file:"), "txtNetscape", "cmdNetscape",
+                      "Picture2", QColor(0x10, 0x80, 0x70), lblNetscape, txtNetscape, cmdNetscape, Picture2);
     cmdScanBookmarks = tab.at(button(tabBookmarks, "cmdScanBookmarks", QStringLiteral("S&can"),
                                      QStringLiteral("Finds Ip addresses of your bookmarks")),
                               3600, 2760, 1095, 375);
@@ -211,7 +219,8 @@ void frmMain::setupUi()
     lstBookmarks->hide();
 
     // The command column beside the tabs.
-    cmdSave = top.at(button(this, "cmdSave", QStringLiteral("&Save"), QStringLiteral("Saves modifies to the Hosts database")),
+    cmdSave = top.at(button(this, "cmdSave", QStringLiteral("&Save"),
+                            QStringLiteral("Saves modifies to the Hosts database")),
                      5160, 480, 1095, 375);
     cmdReport = top.at(button(this, "cmdReport", QStringLiteral("&Report..."),
                               QStringLiteral("Show a screen with some information about Kestrix")),
@@ -222,8 +231,8 @@ void frmMain::setupUi()
     cmdAbout = top.at(button(this, "cmdAbout", QStringLiteral("Abou&t..."),
                              QStringLiteral("Show a screen with some information about Kestrix")),
                       5160, 1920, 1095, 375);
-    cmdExit = top.at(button(this, "cmdExit", QStringLiteral("E&xit"), QStringLiteral("Exits Kestrix")), 5160, 2400,
-                     1095, 375);
+    cmdExit = top.at(button(this, "cmdExit", QStringLiteral("E&xit"), QStringLiteral("Exits Kestrix")), 5160,
+                     2400, 1095, 375);
     for (QPushButton *b : {cmdSave, cmdReport, cmdHelp, cmdAbout, cmdExit, cmdDelete, cmdVerify, cmdVerifyAll,
                            cmdApply, cmdScanBookmarks})
         b->setAutoDefault(false);
@@ -259,7 +268,8 @@ void frmMain::fitFramesToContents()
     const Twips &tw = Twips::standard();
     for (QGroupBox *frame : {Frame1, Frame2, Frame3, Frame4}) {
         const QRect inside = frame->childrenRect();
-        frame->resize(frame->size().expandedTo(QSize(inside.right() + tw.x(120), inside.bottom() + tw.y(60))));
+        frame->resize(
+            frame->size().expandedTo(QSize(inside.right() + tw.x(120), inside.bottom() + tw.y(60))));
     }
 }
 
@@ -272,7 +282,9 @@ void frmMain::setupMenu()
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    const auto separator = [this](const char *name) { mnuPopup->addSeparator()->setObjectName(QLatin1String(name)); };
+    const auto separator = [this](const char *name) {
+        mnuPopup->addSeparator()->setObjectName(QLatin1String(name));
+    };
     mnuOpen = item("mnuOpen", QStringLiteral("&Open"));
     mnuPopup->setDefaultAction(mnuOpen);
     separator("mnuSeparator1");

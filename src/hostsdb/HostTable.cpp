@@ -113,23 +113,19 @@ std::uint32_t HostTable::store(QByteArrayView bytes)
 
 qsizetype HostTable::upperBound(QByteArrayView name) const
 {
-    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), name,
-                               [this](QByteArrayView key, const Entry &e) {
-                                   return compareNames(
-                                              key, QByteArrayView(m_text.constData() + e.nameOffset,
-                                                                  e.nameLength)) < 0;
-                               });
+    auto it = std::upper_bound(
+        m_entries.begin(), m_entries.end(), name, [this](QByteArrayView key, const Entry &e) {
+            return compareNames(key, QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength)) < 0;
+        });
     return it - m_entries.begin();
 }
 
 qsizetype HostTable::lowerBound(QByteArrayView name) const
 {
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name,
-                               [this](const Entry &e, QByteArrayView key) {
-                                   return compareNames(QByteArrayView(m_text.constData() + e.nameOffset,
-                                                                      e.nameLength),
-                                                       key) < 0;
-                               });
+    auto it = std::lower_bound(
+        m_entries.begin(), m_entries.end(), name, [this](const Entry &e, QByteArrayView key) {
+            return compareNames(QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength), key) < 0;
+        });
     return it - m_entries.begin();
 }
 
@@ -178,9 +174,11 @@ qsizetype HostTable::findByPrefix(const QString &text)
     // Entries whose text begins with the prefix have names that begin with its
     // part before the first "/", and those names lie together in sorted order.
     const qsizetype slash = prefix.indexOf('/');
-    const QByteArrayView namePrefix = slash < 0 ? QByteArrayView(prefix) : QByteArrayView(prefix).first(slash);
+    const QByteArrayView namePrefix =
+        slash < 0 ? QByteArrayView(prefix) : QByteArrayView(prefix).first(slash);
     m_current = -1;
-    for (qsizetype i = lowerBound(namePrefix); i < count() && startsWithFolded(nameBytes(i), namePrefix); ++i) {
+    for (qsizetype i = lowerBound(namePrefix); i < count() && startsWithFolded(nameBytes(i), namePrefix);
+         ++i) {
         if (slash < 0) {
             m_current = i;
             break;

@@ -4,7 +4,6 @@
 #include "platform/TextLines.h"
 
 #include <QFile>
-
 #include <cerrno>
 
 namespace kestrix::HostsFile {

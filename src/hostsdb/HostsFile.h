@@ -22,7 +22,7 @@ struct LoadResult
 {
     bool found = false; // false: the directory holds no hosts file
     QString path;
-    FileResult read;    // why an existing file could not be read
+    FileResult read; // why an existing file could not be read
     HostTable::Content content;
 };
 

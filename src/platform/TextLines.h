@@ -30,7 +30,13 @@ inline void appendLine(QByteArray &out, QByteArrayView line)
 }
 
 // Text in files is in the locale's code page (UTF-8 on any current system).
-inline QString fromFileText(QByteArrayView bytes) { return QString::fromLocal8Bit(bytes); }
-inline QByteArray toFileText(const QString &text) { return text.toLocal8Bit(); }
+inline QString fromFileText(QByteArrayView bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
+inline QByteArray toFileText(const QString &text)
+{
+    return text.toLocal8Bit();
+}
 
 } // namespace kestrix

@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QScreen>
-
 #include <algorithm>
 #include <cmath>
 

@@ -66,7 +66,8 @@ TEST_F(MainWindow, ControlsHaveTheirNamesCaptionsAndTooltips)
         {"chkTop", "Always &visible", "Enables property \"Always on top\""},
         {"chkBackground", "&Finding addresses in background mode", "Finds addresses in minimized state"},
         {"chkShortcut", "Add Shortcut to the &Desktop", "Creates a Shortcut of Kestrix in the Desktop"},
-        {"chkStartup", "Starts automatically with &Linux", "Adds a Shortcut of Kestrix in the StartUp folder"},
+        {"chkStartup", "Starts automatically with &Linux",
+         "Adds a Shortcut of Kestrix in the StartUp folder"},
         {"cmdApply", "A&pply", "Enables options selected"},
         {"cmdExplorer", "", "Browse"},
         {"cmdNetscape", "", "Browse"},
@@ -81,15 +82,17 @@ TEST_F(MainWindow, ControlsHaveTheirNamesCaptionsAndTooltips)
             EXPECT_GE(button->width(), button->sizeHint().width()) << c.name << " is clipped";
         }
     }
-    const std::pair<const char *, const char *> frames[] = {
-        {"Frame1", "Functions"}, {"Frame2", ""}, {"Frame3", "Internet Explorer"}, {"Frame4", "Netscape Navigator"}};
+    const std::pair<const char *, const char *> frames[] = {{"Frame1", "Functions"},
+                                                            {"Frame2", ""},
+                                                            {"Frame3", "Internet Explorer"},
+                                                            {"Frame4", "Netscape Navigator"}};
     for (const auto &[name, title] : frames)
         EXPECT_EQ(control<QGroupBox>(name)->title(), QString::fromUtf8(title)) << name;
     EXPECT_EQ(control<QLabel>("lblExplorer")->text(), "Enter location of the Bookmark directory:");
     EXPECT_EQ(control<QLabel>("lblNetscape")->text(), "Enter path of the Bookmark.htm file:");
     EXPECT_EQ(control<QPlainTextEdit>("txtHostName")->toolTip(), "<Ctrl+Enter> for adding multiple items");
-    for (const char *name : {"lblHostName", "lblAction", "imgGray", "imgGreen", "imgRed", "imgYellow", "Picture2",
-                             "Picture3"})
+    for (const char *name :
+         {"lblHostName", "lblAction", "imgGray", "imgGreen", "imgRed", "imgYellow", "Picture2", "Picture3"})
         control<QLabel>(name);
     control<QLineEdit>("txtExplorer");
     control<QLineEdit>("txtNetscape");
@@ -107,7 +110,8 @@ TEST_F(MainWindow, ControlsHaveTheirNamesCaptionsAndTooltips)
     // Every control lies wholly inside its parent, once the window is laid out.
     window->show();
     for (QWidget *w : window->findChildren<QWidget *>()) {
-        static const QRegularExpression designName("^(cmd|opt|chk|lbl|txt|lst|img|Frame|Picture|SSTab|StatusBar)");
+        static const QRegularExpression designName(
+            "^(cmd|opt|chk|lbl|txt|lst|img|Frame|Picture|SSTab|StatusBar)");
         if (!w->parentWidget() || w->isWindow() || !designName.match(w->objectName()).hasMatch())
             continue;
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->objectName().toStdString();
@@ -218,11 +222,13 @@ TEST_F(SavedWindow, SaveIntoReadOnlyDirectoryKeepsEverything)
         test::Unprivileged asUser;
         window->cmdSave->click();
     }
-    QFile::setPermissions(systemDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(systemDir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].title, "Error message");
     EXPECT_TRUE(prompter.boxes()[0].text.contains("hosts")) << prompter.boxes()[0].text.toStdString();
-    EXPECT_TRUE(prompter.boxes()[0].text.contains("Permission denied")) << prompter.boxes()[0].text.toStdString();
+    EXPECT_TRUE(prompter.boxes()[0].text.contains("Permission denied"))
+        << prompter.boxes()[0].text.toStdString();
     EXPECT_EQ(readFile(systemPath("hosts")), "127.0.0.1 localhost\n# note\n\n");
     EXPECT_TRUE(window->hostTable().isModified());
     EXPECT_TRUE(window->cmdSave->isEnabled());

@@ -1,4 +1,5 @@
 #include "hostsdb/HostTable.h"
+
 #include "hostsdb/HostsFile.h"
 #include "support/QtPrinters.h"
 
@@ -38,7 +39,8 @@ TEST_P(FindIp, MakesTheFirstMatchCurrent)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindIp,
-    ::testing::Values(FindIpCase{"earlier_in_list_order", "192.0.2.7 zeta\n192.0.2.7 alpha\n", "192.0.2.7", 0},
+    ::testing::Values(FindIpCase{"earlier_in_list_order", "192.0.2.7 zeta\n192.0.2.7 alpha\n", "192.0.2.7",
+                                 0},
                       FindIpCase{"none", "192.0.2.7 alpha\n", "192.0.2.8", -1},
                       FindIpCase{"trailing_blank_differs", "192.0.2.7 alpha\n", "192.0.2.7 ", -1},
                       FindIpCase{"prefix_is_not_enough", "192.0.2.77 alpha\n", "192.0.2.7", -1},

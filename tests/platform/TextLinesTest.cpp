@@ -28,17 +28,15 @@ TEST_P(LineReaderTest, SplitsAtEveryKindOfLineEnd)
     EXPECT_EQ(got, GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LineReaderTest,
-    ::testing::Values(LinesCase{"empty", "", {}},
-                      LinesCase{"lf", "a\nb\n", {"a", "b"}},
-                      LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
-                      LinesCase{"lone_cr", "a\rb\r", {"a", "b"}},
-                      LinesCase{"mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
-                      LinesCase{"empty_lines_kept", "\n\r\n\r", {"", "", ""}},
-                      LinesCase{"no_final_end", "only", {"only"}},
-                      LinesCase{"cr_then_crlf", "a\r\r\nb", {"a", "", "b"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineReaderTest,
+                         ::testing::Values(LinesCase{"empty", "", {}}, LinesCase{"lf", "a\nb\n", {"a", "b"}},
+                                           LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+                                           LinesCase{"lone_cr", "a\rb\r", {"a", "b"}},
+                                           LinesCase{"mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+                                           LinesCase{"empty_lines_kept", "\n\r\n\r", {"", "", ""}},
+                                           LinesCase{"no_final_end", "only", {"only"}},
+                                           LinesCase{"cr_then_crlf", "a\r\r\nb", {"a", "", "b"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LineReader, ReadsAVeryLongLineWhole)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include "support/QtPrinters.h"
 
 namespace kestrix::test {
 
