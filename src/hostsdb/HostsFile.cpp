@@ -61,13 +61,13 @@ LoadResult load(const QString &dir)
         return result;
     result.found = true;
     QFile file(result.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.read = FileResult::failure(errno ? errno : EACCES);
-        return result;
-    }
-    QByteArray text = file.readAll();
+    QByteArray text;
+    if (file.open(QIODevice::ReadOnly))
+        text = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        // QFile has already turned the system's reason into text.
         result.read = FileResult::failure(errno ? errno : EIO);
+        result.read.reason = file.errorString();
         return result;
     }
     result.content = parse(std::move(text));

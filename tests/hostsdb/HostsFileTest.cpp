@@ -146,6 +146,17 @@ TEST_F(HostsFileOnDisk, SaveBacksUpTheOldFileWhole)
     EXPECT_EQ(readFile(path("hosts.bak")), old);
 }
 
+TEST_F(HostsFileOnDisk, SaveIntoAMissingDirectoryFails)
+{
+    HostTable table;
+    table.add("a", "10.0.0.1");
+    const QString missing = dir.filePath("gone");
+    const HostsFile::SaveResult saved = HostsFile::save(missing, table);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.result.errorCode, ENOENT);
+    EXPECT_EQ(saved.file, missing + "/hosts");
+}
+
 TEST_F(HostsFileOnDisk, FileFoundWithAnotherCaseIsWrittenUnderItsOwnName)
 {
     writeFile(path("Hosts"), "10.0.0.1 a\n");
@@ -180,7 +191,7 @@ TEST_F(HostsFileOnDisk, UnreadableFileIsReported)
     HostsFile::LoadResult loaded = HostsFile::load(dir.path());
     EXPECT_TRUE(loaded.found);
     EXPECT_FALSE(loaded.read);
-    EXPECT_FALSE(loaded.read.reason.isEmpty());
+    EXPECT_TRUE(loaded.read.reason.contains("Input/output error")) << loaded.read.reason.toStdString();
     EXPECT_TRUE(loaded.content.entries.empty());
 }
 
