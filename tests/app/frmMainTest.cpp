@@ -1,6 +1,7 @@
 #include "app/MainWindowFixture.h"
 #include "app/frmSplash.h"
 #include "platform/SingleInstance.h"
+#include "support/Samples.h"
 #include "support/Unprivileged.h"
 
 #include <QAbstractButton>
@@ -25,13 +26,6 @@ namespace {
 using test::readFile;
 using test::writeFile;
 
-const QByteArray stockHosts = "127.0.0.1\tlocalhost\n"
-                              "127.0.1.1\tdebian\n"
-                              "\n"
-                              "# The following lines are desirable for IPv6 capable hosts\n"
-                              "::1     localhost ip6-localhost ip6-loopback\n"
-                              "ff02::1 ip6-allnodes\n"
-                              "ff02::2 ip6-allrouters\n";
 
 class MainWindow : public test::MainWindowFixture
 {
@@ -120,7 +114,7 @@ TEST_F(MainWindow, ControlsHaveTheirNamesCaptionsAndTooltips)
 
 TEST_F(MainWindow, StartsWithTheIndicatorReadyAndSaveDisabled)
 {
-    startWithHosts(stockHosts);
+    startWithHosts(test::debianStockHosts);
     EXPECT_EQ(window->panel1(), "Servers known: 5 ");
     EXPECT_EQ(control<QLabel>("lblAction")->text(), "Ready to go...");
     EXPECT_FALSE(control<QLabel>("imgGray")->isHidden());
@@ -290,7 +284,7 @@ TEST_F(SavedWindow, FailedSaveAtExitKeepsTheProgramRunning)
 
 TEST_F(MainWindow, UnchangedTableExitsWithoutAQuestion)
 {
-    startWithHosts(stockHosts);
+    startWithHosts(test::debianStockHosts);
     window->cmdExit->click();
     EXPECT_EQ(prompter.boxes().size(), 0);
     EXPECT_EQ(quit->count(), 1);
@@ -319,7 +313,7 @@ TEST_F(SavedWindow, EscAndTheTitleBarRunTheExitPath)
 
 TEST_F(MainWindow, ClickingATabEmptiesPanelTwoOnly)
 {
-    startWithHosts(stockHosts);
+    startWithHosts(test::debianStockHosts);
     window->show();
     window->setPanel2("something");
     auto *bar = window->SSTab1->tabBar();

@@ -1,6 +1,7 @@
 #include "hostsdb/HostsFile.h"
 
 #include "support/FaultyCalls.h"
+#include "support/Samples.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -110,15 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
 // several names; not one entry may be lost on the way through.
 TEST(HostsFile, DebianStockFileKeepsEveryEntry)
 {
-    const QByteArray stock = "127.0.0.1\tlocalhost\n"
-                             "127.0.1.1\tdebian\n"
-                             "\n"
-                             "# The following lines are desirable for IPv6 capable hosts\n"
-                             "::1     localhost ip6-localhost ip6-loopback\n"
-                             "ff02::1 ip6-allnodes\n"
-                             "ff02::2 ip6-allrouters\n";
     HostTable table;
-    table.reset(HostsFile::parse(stock));
+    table.reset(HostsFile::parse(test::debianStockHosts));
     EXPECT_EQ(entries(table),
               QStringList({"debian/127.0.1.1", "ip6-allnodes/ff02::1", "ip6-allrouters/ff02::2",
                            "localhost/127.0.0.1", "localhost ip6-localhost ip6-loopback/::1"}));
