@@ -26,7 +26,6 @@ namespace {
 using test::readFile;
 using test::writeFile;
 
-
 class MainWindow : public test::MainWindowFixture
 {
 };
