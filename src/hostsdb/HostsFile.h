@@ -7,8 +7,6 @@
 
 namespace kestrix {
 
-class FileSystemCalls;
-
 // The hosts file as Kestrix reads and writes it. Blanks and tabs both
 // separate fields. A line that is empty or begins with "#", a blank or a tab
 // is skipped; otherwise the address is everything before the first blank and
