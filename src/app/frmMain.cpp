@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -83,11 +84,10 @@ void frmMain::connectSignals()
     connect(esc, &QShortcut::activated, this, &frmMain::cmdExit_Click);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *enter = new QShortcut(QKeySequence(key), this);
-        connect(enter, &QShortcut::activated, cmdOK, [this] {
-            if (cmdOK->isEnabled() && SSTab1->currentIndex() == 0)
-                cmdOK->click();
-        });
+        connect(enter, &QShortcut::activated, this, &frmMain::runDefaultButton);
     }
+    // The input box would take Enter as a new line; there Ctrl+Enter is the new line.
+    txtHostName->installEventFilter(this);
 
     // The count in panel 1 follows the table.
     connect(&m_hosts, &QAbstractItemModel::rowsInserted, this, &frmMain::ShowCount);
@@ -140,6 +140,27 @@ void frmMain::cmdOK_Click()
 }
 void frmMain::cmdHelp_Click()
 {
+}
+
+void frmMain::runDefaultButton()
+{
+    if (cmdOK->isEnabled() && SSTab1->currentIndex() == 0)
+        cmdOK->click();
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtHostName && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ControlModifier)
+                txtHostName->insertPlainText(QStringLiteral("\n"));
+            else
+                runDefaultButton();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::Timer1_Timer()

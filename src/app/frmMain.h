@@ -166,6 +166,7 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupUi();
@@ -173,6 +174,7 @@ private:
     void fitFramesToContents();
     void connectSignals();
     void Form_Resize();
+    void runDefaultButton();
     void trayClicked(int click);
     void restoreFromTray();
     void QuitProgram();

@@ -310,6 +310,25 @@ TEST_F(SavedWindow, EscAndTheTitleBarRunTheExitPath)
     EXPECT_EQ(quit->count(), 1);
 }
 
+TEST_F(MainWindow, EnterRunsTheAddCommandAndCtrlEnterStartsANewLine)
+{
+    start();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy ok(window->cmdOK, &QPushButton::clicked);
+    window->txtHostName->setFocus();
+    QTest::keyClicks(window->txtHostName, "www.example.org");
+    QTest::keyClick(window->txtHostName, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(window->txtHostName, "news.example.org");
+    EXPECT_EQ(ok.count(), 0);
+    QTest::keyClick(window->txtHostName, Qt::Key_Return);
+    EXPECT_EQ(ok.count(), 1);
+    EXPECT_EQ(window->txtHostName->toPlainText(), "www.example.org\nnews.example.org");
+    QTest::keyClick(window->txtHostName, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(ok.count(), 2);
+}
+
 TEST_F(MainWindow, ClickingATabEmptiesPanelTwoOnly)
 {
     startWithHosts(test::debianStockHosts);
