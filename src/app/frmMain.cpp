@@ -55,8 +55,7 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
 frmMain::~frmMain()
 {
     delete m_indicator;
-    if (m_splash)
-        delete m_splash;
+    delete m_splash.data();
 }
 
 void frmMain::connectSignals()
@@ -76,8 +75,7 @@ void frmMain::connectSignals()
     connect(mnuHelp, &QAction::triggered, this, &frmMain::cmdHelp_Click);
     connect(mnuExit, &QAction::triggered, this, &frmMain::cmdExit_Click);
 
-    connect(m_services.tray, &TrayIcon::clicked, this,
-            [this](TrayIcon::Click click) { trayClicked(int(click)); });
+    connect(m_services.tray, &TrayIcon::clicked, this, &frmMain::trayClicked);
 
     // Esc anywhere in the window is the way out; Enter runs the add command.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -120,27 +118,13 @@ bool frmMain::Form_Load()
 
 // The resolver, the settings, the hosts-file check and the help file come
 // with the subsystems that own them; start-up already calls them at their place.
-void frmMain::CreateResolver()
-{
-}
-void frmMain::RegisterHelpFile()
-{
-}
-void frmMain::LoadSettings()
-{
-}
-void frmMain::CheckHostsFile()
-{
-}
-void frmMain::optFindIp_Click()
-{
-}
-void frmMain::cmdOK_Click()
-{
-}
-void frmMain::cmdHelp_Click()
-{
-}
+void frmMain::CreateResolver() {}
+void frmMain::RegisterHelpFile() {}
+void frmMain::LoadSettings() {}
+void frmMain::CheckHostsFile() {}
+void frmMain::optFindIp_Click() {}
+void frmMain::cmdOK_Click() {}
+void frmMain::cmdHelp_Click() {}
 
 void frmMain::runDefaultButton()
 {
@@ -315,9 +299,9 @@ void frmMain::SetTrayIcon(const QIcon &picture)
         m_services.tray->modify(picture, m_trayTip);
 }
 
-void frmMain::trayClicked(int click)
+void frmMain::trayClicked(TrayIcon::Click click)
 {
-    switch (TrayIcon::Click(click)) {
+    switch (click) {
     case TrayIcon::Click::Left:
     case TrayIcon::Click::LeftDouble:
         restoreFromTray();

@@ -2,6 +2,7 @@
 
 #include "app/frmSplash.h"
 #include "hostsdb/HostTable.h"
+#include "platform/TrayIcon.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -30,7 +31,6 @@ namespace kestrix {
 class Prompter;
 class SingleInstance;
 class StatusIndicator;
-class TrayIcon;
 
 // What the main window needs from the platform, handed in by main() or by a test.
 struct frmMainServices
@@ -175,7 +175,7 @@ private:
     void connectSignals();
     void Form_Resize();
     void runDefaultButton();
-    void trayClicked(int click);
+    void trayClicked(TrayIcon::Click click);
     void restoreFromTray();
     void QuitProgram();
 

@@ -37,9 +37,7 @@ int compareNames(QByteArrayView a, QByteArrayView b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-HostTable::HostTable(QObject *parent) : QAbstractListModel(parent)
-{
-}
+HostTable::HostTable(QObject *parent) : QAbstractListModel(parent) {}
 
 int HostTable::rowCount(const QModelIndex &parent) const
 {
