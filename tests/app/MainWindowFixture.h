@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,6 +47,15 @@ protected:
     {
         writeFile(systemPath("hosts"), hosts);
         start();
+    }
+
+    // Shows the window at once, as the timer would a second later, and
+    // waits until it has the keyboard.
+    bool showActive()
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
     }
 
     QString systemPath(const char *name) const { return systemDir.filePath(QLatin1String(name)); }

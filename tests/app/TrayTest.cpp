@@ -13,8 +13,7 @@ protected:
     void showWindow()
     {
         start();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showActive());
     }
 
     void minimise()

@@ -292,9 +292,7 @@ TEST_F(MainWindow, UnchangedTableExitsWithoutAQuestion)
 TEST_F(SavedWindow, EscAndTheTitleBarRunTheExitPath)
 {
     startChanged();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(showActive());
     prompter.script(MsgAnswer::Cancel);
     QTest::keyClick(window->txtHostName, Qt::Key_Escape);
     EXPECT_EQ(prompter.boxes().size(), 1);
@@ -313,9 +311,7 @@ TEST_F(SavedWindow, EscAndTheTitleBarRunTheExitPath)
 TEST_F(MainWindow, EnterRunsTheAddCommandAndCtrlEnterStartsANewLine)
 {
     start();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(showActive());
     QSignalSpy ok(window->cmdOK, &QPushButton::clicked);
     window->txtHostName->setFocus();
     QTest::keyClicks(window->txtHostName, "www.example.org");
