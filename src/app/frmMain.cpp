@@ -54,7 +54,6 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
 
 frmMain::~frmMain()
 {
-    delete m_indicator;
     delete m_splash.data();
 }
 

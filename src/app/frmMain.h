@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -148,7 +149,7 @@ public:
     QIcon imgKestrixG;
     QIcon imgKestrixR;
 
-    StatusIndicator *indicator() const { return m_indicator; }
+    StatusIndicator *indicator() const { return m_indicator.get(); }
 
 signals:
     // The exit path has finished: the process must end now.
@@ -188,7 +189,7 @@ private:
 
     frmMainServices m_services;
     HostTable m_hosts;
-    StatusIndicator *m_indicator = nullptr;
+    std::unique_ptr<StatusIndicator> m_indicator;
     QPointer<frmSplash> m_splash;
     QLabel *m_panel1 = nullptr;
     QLabel *m_panel2 = nullptr;

@@ -142,7 +142,7 @@ void frmMain::setupUi()
     actionPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
     lblAction->setPalette(actionPalette);
     lblAction->move(tw.x(600), (Picture1->height() - QFontMetrics(actionFont).height()) / 2);
-    m_indicator = new StatusIndicator(lblAction, imgGray, imgYellow, imgGreen, imgRed);
+    m_indicator = std::make_unique<StatusIndicator>(lblAction, imgGray, imgYellow, imgGreen, imgRed);
     m_indicator->showReady();
 
     // "&Edit"

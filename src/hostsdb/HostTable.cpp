@@ -61,10 +61,14 @@ QVariant HostTable::data(const QModelIndex &index, int role) const
     }
 }
 
+QByteArrayView HostTable::nameOf(const Entry &e) const
+{
+    return QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength);
+}
+
 QByteArrayView HostTable::nameBytes(qsizetype i) const
 {
-    const Entry &e = m_entries[size_t(i)];
-    return QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength);
+    return nameOf(m_entries[size_t(i)]);
 }
 
 QByteArrayView HostTable::addressBytes(qsizetype i) const
@@ -94,8 +98,7 @@ void HostTable::reset(Content content)
     m_text = std::move(content.text);
     m_entries = std::move(content.entries);
     std::stable_sort(m_entries.begin(), m_entries.end(), [this](const Entry &a, const Entry &b) {
-        return compareNames(QByteArrayView(m_text.constData() + a.nameOffset, a.nameLength),
-                            QByteArrayView(m_text.constData() + b.nameOffset, b.nameLength)) < 0;
+        return compareNames(nameOf(a), nameOf(b)) < 0;
     });
     m_current = -1;
     endResetModel();
@@ -112,18 +115,16 @@ std::uint32_t HostTable::store(QByteArrayView bytes)
 qsizetype HostTable::upperBound(QByteArrayView name) const
 {
     auto it = std::upper_bound(
-        m_entries.begin(), m_entries.end(), name, [this](QByteArrayView key, const Entry &e) {
-            return compareNames(key, QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength)) < 0;
-        });
+        m_entries.begin(), m_entries.end(), name,
+        [this](QByteArrayView key, const Entry &e) { return compareNames(key, nameOf(e)) < 0; });
     return it - m_entries.begin();
 }
 
 qsizetype HostTable::lowerBound(QByteArrayView name) const
 {
     auto it = std::lower_bound(
-        m_entries.begin(), m_entries.end(), name, [this](const Entry &e, QByteArrayView key) {
-            return compareNames(QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength), key) < 0;
-        });
+        m_entries.begin(), m_entries.end(), name,
+        [this](const Entry &e, QByteArrayView key) { return compareNames(nameOf(e), key) < 0; });
     return it - m_entries.begin();
 }
 

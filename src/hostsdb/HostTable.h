@@ -82,6 +82,7 @@ signals:
     void modifiedChanged(bool modified);
 
 private:
+    QByteArrayView nameOf(const Entry &e) const;
     qsizetype upperBound(QByteArrayView name) const;
     qsizetype lowerBound(QByteArrayView name) const;
     std::uint32_t store(QByteArrayView bytes);

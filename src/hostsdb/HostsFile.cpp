@@ -3,6 +3,7 @@
 #include "platform/FileLookup.h"
 #include "platform/TextLines.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 
@@ -76,13 +77,14 @@ LoadResult load(const QString &dir)
 
 SaveResult save(const QString &dir, const HostTable &table, FileSystemCalls *calls)
 {
-    const QString hosts = pathForWrite(dir, QStringLiteral("hosts"));
-    const QString backup = pathForWrite(dir, QStringLiteral("hosts.bak"));
-    if (QFile::exists(hosts)) {
-        FileResult copied = copyFileSafely(hosts, backup, calls);
+    const QString found = findFileNoCase(dir, QStringLiteral("hosts"));
+    if (!found.isEmpty()) {
+        const QString backup = pathForWrite(dir, QStringLiteral("hosts.bak"));
+        FileResult copied = copyFileSafely(found, backup, calls);
         if (!copied)
             return {backup, copied};
     }
+    const QString hosts = found.isEmpty() ? QDir(dir).filePath(QStringLiteral("hosts")) : found;
     return {hosts, writeFileSafely(hosts, table.toHostsText(), 0644, calls)};
 }
 

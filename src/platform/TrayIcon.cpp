@@ -50,11 +50,6 @@ void QtTrayIcon::remove()
     m_icon->hide();
 }
 
-bool QtTrayIcon::isShown() const
-{
-    return m_icon->isVisible();
-}
-
 void FakeTrayIcon::show(const QIcon &newIcon, const QString &newTip)
 {
     modify(newIcon, newTip);

@@ -25,7 +25,6 @@ public:
     virtual void show(const QIcon &icon, const QString &tip) = 0;
     virtual void modify(const QIcon &icon, const QString &tip) = 0;
     virtual void remove() = 0;
-    virtual bool isShown() const = 0;
 
     // Tips are cut to the 63 characters that the tray has always shown.
     static QString cutTip(const QString &tip) { return tip.left(63); }
@@ -45,7 +44,6 @@ public:
     void show(const QIcon &icon, const QString &tip) override;
     void modify(const QIcon &icon, const QString &tip) override;
     void remove() override;
-    bool isShown() const override;
 
 private:
     QSystemTrayIcon *m_icon = nullptr;
@@ -62,7 +60,6 @@ public:
     void show(const QIcon &icon, const QString &tip) override;
     void modify(const QIcon &icon, const QString &tip) override;
     void remove() override { shown = false; }
-    bool isShown() const override { return shown; }
 
     bool available = true;
     bool shown = false;

@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitPath,
 TEST_F(SavedWindow, FailedSaveAtExitKeepsTheProgramRunning)
 {
     startChanged();
-    // A directory where the hosts file should be makes the backup fail, for root too.
+    // A directory where the hosts file should be cannot be replaced, for root too.
     QFile::remove(systemPath("hosts"));
     ASSERT_TRUE(QDir(systemDir.path()).mkdir("hosts"));
     prompter.script(MsgAnswer::Yes);
