@@ -1,0 +1,380 @@
+#include "resolve/AresResolver.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <ares.h>
+#include <cmath>
+#include <netdb.h>
+
+namespace kestrix {
+
+namespace {
+
+// What c-ares carries from a query to its callback.
+struct Pending
+{
+    AresResolver *self;
+    quint64 id;
+};
+
+// A burst of answers to many look-ups in flight must not overflow the socket.
+constexpr int kReceiveBuffer = 4 * 1024 * 1024;
+
+// The binary form of an IPv4 or IPv6 literal; nothing else parses.
+struct IpLiteral
+{
+    int family = AF_UNSPEC;
+    unsigned char bytes[16] = {};
+    int length = 0;
+};
+
+std::optional<IpLiteral> parseIpLiteral(const QString &text)
+{
+    const QByteArray ascii = text.toLatin1();
+    IpLiteral ip;
+    if (inet_pton(AF_INET, ascii.constData(), ip.bytes) == 1) {
+        ip.family = AF_INET;
+        ip.length = 4;
+        return ip;
+    }
+    if (inet_pton(AF_INET6, ascii.constData(), ip.bytes) == 1) {
+        ip.family = AF_INET6;
+        ip.length = 16;
+        return ip;
+    }
+    return std::nullopt;
+}
+
+// Addresses are always formatted here from the binary answer, never copied
+// from text a server sent.
+QString formatAddress(int family, const char *bytes)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!inet_ntop(family, bytes, text, sizeof text))
+        return {};
+    return QString::fromLatin1(text);
+}
+
+bool isLocalhost(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower == u"localhost" || lower == u"localhost." || lower.endsWith(u".localhost") ||
+           lower.endsWith(u".localhost.");
+}
+
+} // namespace
+
+QList<NameServer> parseNameServers(const QString &list, QString *error)
+{
+    QList<NameServer> servers;
+    const auto fail = [&](const QString &entry) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not a name server address (ip or ip:port)").arg(entry);
+        return QList<NameServer>{};
+    };
+    for (const QString &raw : list.split(u',')) {
+        const QString entry = raw.trimmed();
+        QString host = entry;
+        QString port;
+        if (entry.startsWith(u'[')) {
+            const qsizetype close = entry.indexOf(QStringLiteral("]:"));
+            if (close < 0)
+                return fail(entry);
+            host = entry.mid(1, close - 1);
+            port = entry.mid(close + 2);
+        } else if (entry.count(u':') == 1) {
+            host = entry.section(u':', 0, 0);
+            port = entry.section(u':', 1);
+        }
+        const auto ip = parseIpLiteral(host);
+        if (!ip)
+            return fail(entry);
+        NameServer server;
+        server.address = formatAddress(ip->family, reinterpret_cast<const char *>(ip->bytes));
+        if (!port.isNull()) {
+            bool ok = false;
+            const uint number = port.toUInt(&ok);
+            if (!ok || number == 0 || number > 65535)
+                return fail(entry);
+            server.port = quint16(number);
+        }
+        servers.append(server);
+    }
+    return servers;
+}
+
+bool isValidHostName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 253 || name.front() == u'-')
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'-' || u == u'_' || u == u'.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QString *error)
+{
+    const int init = ares_library_init(ARES_LIB_INIT_ALL);
+    if (init != ARES_SUCCESS) {
+        if (error)
+            *error = QStringLiteral("The name resolver could not be started: %1")
+                         .arg(QString::fromLatin1(ares_strerror(init)));
+        return nullptr;
+    }
+    std::unique_ptr<AresResolver> resolver(new AresResolver);
+    resolver->m_timer = new QTimer(resolver.get());
+    resolver->m_timer->setSingleShot(true);
+    AresResolver *self = resolver.get();
+    connect(self->m_timer, &QTimer::timeout, self, [self] { self->process(ARES_SOCKET_BAD, ARES_SOCKET_BAD); });
+
+    char lookups[] = "b"; // DNS only: the hosts file is what we are filling, not a source
+    ares_options opts = {};
+    opts.sock_state_cb = &AresResolver::onSocketState;
+    opts.sock_state_cb_data = self;
+    opts.lookups = lookups;
+    opts.timeout = options.timeoutMs;
+    opts.tries = options.tries;
+    opts.socket_receive_buffer_size = kReceiveBuffer;
+    const int mask = ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES |
+                     ARES_OPT_SOCK_RCVBUF;
+    const int rc = ares_init_options(&self->m_channel, &opts, mask);
+    if (rc != ARES_SUCCESS) {
+        self->m_channel = nullptr;
+        if (error)
+            *error = QStringLiteral("The name resolver could not be started: %1")
+                         .arg(QString::fromLatin1(ares_strerror(rc)));
+        return nullptr;
+    }
+    return resolver;
+}
+
+AresResolver::~AresResolver()
+{
+    m_requests.clear();
+    if (m_channel)
+        ares_destroy(m_channel);
+    ares_library_cleanup();
+}
+
+quint64 AresResolver::addRequest(QObject *context, Callback done, const QString &name)
+{
+    // Only GetIPByHost passes a name; an empty one never reaches c-ares.
+    const quint64 id = m_nextId++;
+    Request &request = m_requests[id];
+    request.context = context;
+    request.hasContext = context != nullptr;
+    request.done = std::move(done);
+    request.name = name;
+    request.wantsAddresses = !name.isEmpty();
+    return id;
+}
+
+void AresResolver::GetIPByHost(const QString &name, QObject *context, Callback done)
+{
+    const quint64 id = addRequest(context, std::move(done), name);
+    if (const auto ip = parseIpLiteral(name)) {
+        const QString address = formatAddress(ip->family, reinterpret_cast<const char *>(ip->bytes));
+        deliverLater(id, {address, {address}});
+        return;
+    }
+    // c-ares answers localhost itself, without asking DNS; that is not an answer from DNS.
+    if (name.isEmpty() || isLocalhost(name)) {
+        deliverLater(id, {});
+        return;
+    }
+    askForAddresses(id, AF_INET);
+}
+
+void AresResolver::GetHostByIP(const QString &address, QObject *context, Callback done)
+{
+    const quint64 id = addRequest(context, std::move(done));
+    const auto ip = parseIpLiteral(address);
+    if (!ip) {
+        deliverLater(id, {});
+        return;
+    }
+    ares_gethostbyaddr(m_channel, ip->bytes, ip->length, ip->family, &AresResolver::onHostAnswer,
+                       new Pending{this, id});
+    armTimer();
+}
+
+void AresResolver::askForAddresses(quint64 id, int family)
+{
+    const QByteArray name = m_requests.value(id).name.toUtf8();
+    ares_gethostbyname(m_channel, name.constData(), family, &AresResolver::onHostAnswer, new Pending{this, id});
+    armTimer();
+}
+
+void AresResolver::onHostAnswer(void *arg, int status, int /*timeouts*/, hostent *host)
+{
+    const Pending pending = *static_cast<Pending *>(arg);
+    delete static_cast<Pending *>(arg);
+    if (status == ARES_EDESTRUCTION)
+        return;
+    AresResolver *self = pending.self;
+    const auto it = self->m_requests.find(pending.id);
+    if (it == self->m_requests.end())
+        return; // cancelled
+    Request &request = it.value();
+    const bool wantsAddresses = request.wantsAddresses;
+
+    if (status == ARES_SUCCESS && host) {
+        LookupAnswer answer;
+        if (wantsAddresses) {
+            for (char **address = host->h_addr_list; address && *address; ++address) {
+                const QString text = formatAddress(host->h_addrtype, *address);
+                if (!text.isEmpty())
+                    answer.all.append(text);
+            }
+            if (!answer.all.isEmpty())
+                answer.text = answer.all.first();
+        } else if (host->h_name) {
+            const QString name = QString::fromLatin1(host->h_name);
+            if (isValidHostName(name))
+                answer.text = name;
+        }
+        self->deliverLater(pending.id, answer);
+        return;
+    }
+    // No IPv4 address: the name may have IPv6 ones. A server that does not
+    // answer is not asked a second time.
+    if (wantsAddresses && !request.triedV6 && (status == ARES_ENOTFOUND || status == ARES_ENODATA)) {
+        request.triedV6 = true;
+        self->askForAddresses(pending.id, AF_INET6);
+        return;
+    }
+    self->deliverLater(pending.id, {});
+}
+
+// Answers go out from the event loop, never from inside a call into c-ares or
+// into this class, so a caller may start or cancel look-ups from its callback.
+void AresResolver::deliverLater(quint64 id, LookupAnswer answer)
+{
+    m_ready.append({id, std::move(answer)});
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &AresResolver::deliverQueued, Qt::QueuedConnection);
+    }
+}
+
+void AresResolver::deliverQueued()
+{
+    m_flushQueued = false;
+    while (!m_ready.isEmpty()) {
+        auto [id, answer] = m_ready.takeFirst();
+        const auto it = m_requests.find(id);
+        if (it == m_requests.end())
+            continue;
+        const Request request = it.value();
+        m_requests.erase(it);
+        if (request.hasContext && !request.context)
+            continue;
+        request.done(answer);
+    }
+}
+
+void AresResolver::cancelAll()
+{
+    m_requests.clear();
+    m_ready.clear();
+    ares_cancel(m_channel);
+    armTimer();
+}
+
+bool AresResolver::setServers(const QString &list, QString *error)
+{
+    if (!m_requests.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The name servers cannot change while look-ups are in flight");
+        return false;
+    }
+    const QList<NameServer> servers = parseNameServers(list, error);
+    if (servers.isEmpty())
+        return false;
+    std::vector<ares_addr_port_node> nodes(servers.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const NameServer &server = servers[qsizetype(i)];
+        ares_addr_port_node &node = nodes[i];
+        node = {};
+        node.next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
+        node.udp_port = server.port;
+        node.tcp_port = server.port;
+        const auto ip = parseIpLiteral(server.address);
+        node.family = ip->family;
+        memcpy(&node.addr, ip->bytes, size_t(ip->length));
+    }
+    const int rc = ares_set_servers_ports(m_channel, nodes.data());
+    if (rc != ARES_SUCCESS) {
+        if (error)
+            *error = QString::fromLatin1(ares_strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+std::optional<NameServer> AresResolver::firstServer() const
+{
+    ares_addr_port_node *servers = nullptr;
+    if (ares_get_servers_ports(m_channel, &servers) != ARES_SUCCESS || !servers)
+        return std::nullopt;
+    NameServer first;
+    first.address = formatAddress(servers->family, reinterpret_cast<const char *>(&servers->addr));
+    if (servers->udp_port != 0)
+        first.port = quint16(servers->udp_port);
+    ares_free_data(servers);
+    return first;
+}
+
+void AresResolver::armTimer()
+{
+    timeval wait = {};
+    if (!ares_timeout(m_channel, nullptr, &wait)) {
+        m_timer->stop();
+        return;
+    }
+    const qint64 ms = qint64(wait.tv_sec) * 1000 + (wait.tv_usec + 999) / 1000;
+    m_timer->start(int(ms));
+}
+
+void AresResolver::process(int readFd, int writeFd)
+{
+    ares_process_fd(m_channel, readFd, writeFd);
+    armTimer();
+}
+
+void AresResolver::onSocketState(void *data, int fd, int readable, int writable)
+{
+    static_cast<AresResolver *>(data)->socketStateChanged(fd, readable != 0, writable != 0);
+}
+
+void AresResolver::socketStateChanged(int fd, bool readable, bool writable)
+{
+    Notifiers &notifiers = m_sockets[fd];
+    // c-ares reports socket changes from inside ares_process_fd, which may be
+    // running in a notifier's own signal: notifiers are retired, not deleted.
+    const auto follow = [&](QSocketNotifier *&notifier, bool wanted, QSocketNotifier::Type type) {
+        if (wanted && !notifier) {
+            notifier = new QSocketNotifier(fd, type, this);
+            const bool isRead = type == QSocketNotifier::Read;
+            connect(notifier, &QSocketNotifier::activated, this, [this, fd, isRead] {
+                process(isRead ? fd : ARES_SOCKET_BAD, isRead ? ARES_SOCKET_BAD : fd);
+            });
+        } else if (!wanted && notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            notifier = nullptr;
+        }
+    };
+    follow(notifiers.read, readable, QSocketNotifier::Read);
+    follow(notifiers.write, writable, QSocketNotifier::Write);
+    if (!notifiers.read && !notifiers.write)
+        m_sockets.remove(fd);
+}
+
+} // namespace kestrix

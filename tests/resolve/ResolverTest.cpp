@@ -1,0 +1,289 @@
+#include "resolve/AresResolver.h"
+#include "support/DnsServer.h"
+#include "support/QtPrinters.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+using test::DnsServer;
+
+QStringList zone()
+{
+    QStringList config = {
+        QStringLiteral("address=/ready.example.org/192.0.2.254"),
+        QStringLiteral("address=/one.example.org/192.0.2.1"),
+        QStringLiteral("address=/multi.example.org/192.0.2.11"),
+        QStringLiteral("address=/multi.example.org/192.0.2.12"),
+        QStringLiteral("address=/multi.example.org/192.0.2.13"),
+        QStringLiteral("host-record=v6only.example.org,2001:db8::6"),
+        QStringLiteral("host-record=both.example.org,192.0.2.20,2001:db8::20"),
+        QStringLiteral("ptr-record=1.2.0.192.in-addr.arpa,one.example.org"),
+        QStringLiteral("ptr-record=66.2.0.192.in-addr.arpa,-dash.example.org"),
+        QStringLiteral("ptr-record=67.2.0.192.in-addr.arpa,semi;colon.example.org"),
+    };
+    for (int i = 0; i < 200; ++i)
+        config << QStringLiteral("address=/n%1.example.org/10.0.%2.%3").arg(i).arg(i / 100).arg(i % 100);
+    return config;
+}
+
+class ResolverTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_server = new DnsServer(zone()); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->isRunning()) << s_server->error().toStdString();
+        m_resolver = makeResolver(s_server->serverList());
+    }
+
+    static std::unique_ptr<AresResolver> makeResolver(const QString &servers,
+                                                      AresResolver::Options options = {})
+    {
+        QString error;
+        auto resolver = AresResolver::create(options, &error);
+        EXPECT_TRUE(resolver) << error.toStdString();
+        EXPECT_TRUE(resolver->setServers(servers, &error)) << error.toStdString();
+        return resolver;
+    }
+
+    // Runs one look-up to its end on the event loop.
+    static std::optional<LookupAnswer> lookup(Resolver &resolver, bool reverse, const QString &query)
+    {
+        std::optional<LookupAnswer> answer;
+        const auto done = [&](const LookupAnswer &a) { answer = a; };
+        if (reverse)
+            resolver.GetHostByIP(query, nullptr, done);
+        else
+            resolver.GetIPByHost(query, nullptr, done);
+        EXPECT_FALSE(answer) << "answers never arrive inside the call";
+        (void)QTest::qWaitFor([&] { return answer.has_value(); }, 20000);
+        return answer;
+    }
+
+    static inline DnsServer *s_server = nullptr;
+    std::unique_ptr<AresResolver> m_resolver;
+};
+
+struct LookupCase
+{
+    const char *label;
+    bool reverse;
+    QString query;
+    QStringList answers; // empty: not found; several: the answer is any one, `all` is the set
+};
+
+class ResolverLookups : public ResolverTest, public ::testing::WithParamInterface<LookupCase>
+{
+};
+
+TEST_P(ResolverLookups, AnswersFromTheNameServer)
+{
+    const LookupCase &c = GetParam();
+    const auto answer = lookup(*m_resolver, c.reverse, c.query);
+    ASSERT_TRUE(answer) << "no answer in time";
+    if (c.answers.isEmpty()) {
+        EXPECT_EQ(answer->text, QString());
+        return;
+    }
+    EXPECT_TRUE(c.answers.contains(answer->text)) << answer->text.toStdString();
+    if (!c.reverse) {
+        QStringList all = answer->all;
+        all.sort();
+        EXPECT_EQ(all, c.answers);
+        EXPECT_EQ(answer->text, answer->all.first());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolverLookups,
+    ::testing::Values(
+        LookupCase{"Found", false, "one.example.org", {"192.0.2.1"}},
+        LookupCase{"NameInOtherCase", false, "ONE.Example.ORG", {"192.0.2.1"}},
+        LookupCase{"SeveralAddresses", false, "multi.example.org", {"192.0.2.11", "192.0.2.12", "192.0.2.13"}},
+        LookupCase{"Ipv6OnlyWhenNoIpv4", false, "v6only.example.org", {"2001:db8::6"}},
+        LookupCase{"Ipv4BeforeIpv6", false, "both.example.org", {"192.0.2.20"}},
+        LookupCase{"NotFound", false, "missing.example.org", {}},
+        LookupCase{"LocalhostIsNotAskedOfDns", false, "localhost", {}},
+        LookupCase{"EmptyName", false, "", {}},
+        LookupCase{"BadName", false, "bad name..example.org", {}},
+        LookupCase{"AddressLiteralIsItsOwnAnswer", false, "192.0.2.77", {"192.0.2.77"}},
+        LookupCase{"ReverseFound", true, "192.0.2.1", {"one.example.org"}},
+        LookupCase{"ReverseIpv6", true, "2001:db8::6", {"v6only.example.org"}},
+        LookupCase{"ReverseWithoutRecord", true, "192.0.2.99", {}},
+        LookupCase{"ReverseOfAName", true, "one.example.org", {}},
+        LookupCase{"ReverseOfShortForm", true, "192.2", {}},
+        LookupCase{"ReverseOfAddressWithBlank", true, " 192.0.2.1", {}},
+        LookupCase{"ReverseNameStartingWithDash", true, "192.0.2.66", {}},
+        LookupCase{"ReverseNameWithBadCharacter", true, "192.0.2.67", {}}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(ResolverTest, TextThatIsNotAnAddressIsNotFoundWithoutAQuery)
+{
+    // Pointed at a server that never answers: only an answer made without
+    // asking can arrive quickly.
+    test::SilentServer silent;
+    auto resolver = makeResolver(silent.serverList());
+    QElapsedTimer clock;
+    clock.start();
+    const auto answer = lookup(*resolver, true, QStringLiteral("not-an-address"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->text, QString());
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+struct DeadServerCase
+{
+    const char *label;
+    bool silent; // true: takes the query and never answers; false: nothing listens
+};
+
+class ResolverDeadServer : public ResolverTest, public ::testing::WithParamInterface<DeadServerCase>
+{
+};
+
+TEST_P(ResolverDeadServer, EndsNotFoundWithinTheTimeOutWhileTheEventLoopRuns)
+{
+    test::SilentServer silent;
+    const QString servers = GetParam().silent ? silent.serverList()
+                                              : QStringLiteral("127.0.0.1:%1").arg(test::unusedPort());
+    AresResolver::Options quick;
+    quick.timeoutMs = 300;
+    auto resolver = makeResolver(servers, quick);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    const auto answer = lookup(*resolver, false, QStringLiteral("one.example.org"));
+    const qint64 elapsed = clock.elapsed();
+
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->text, QString());
+    // Two tries, the second at twice the first's time-out, then the AAAA
+    // question is not asked of a server that did not answer.
+    EXPECT_LT(elapsed, 3000);
+    if (GetParam().silent) {
+        EXPECT_GE(elapsed, 800);
+        EXPECT_GE(ticks, 20) << "the event loop must keep running while a look-up waits";
+    }
+    EXPECT_EQ(resolver->inFlight(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ResolverDeadServer,
+                         ::testing::Values(DeadServerCase{"Silent", true}, DeadServerCase{"NothingListens", false}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(ResolverTest, ManyLookupsInFlightEachGetTheirOwnAnswer)
+{
+    constexpr int count = 200;
+    QList<QString> answers(count);
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        m_resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr, [&, i](const LookupAnswer &a) {
+            answers[i] = a.text;
+            ++done;
+        });
+    }
+    EXPECT_EQ(m_resolver->inFlight(), count);
+    (void)QTest::qWaitFor([&] { return done == count; }, 20000);
+    ASSERT_EQ(done, count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(answers[i], QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100)) << "look-up " << i;
+}
+
+TEST_F(ResolverTest, CancelDropsEveryLookUpInFlight)
+{
+    test::SilentServer silent;
+    auto resolver = makeResolver(silent.serverList());
+    int called = 0;
+    for (int i = 0; i < 50; ++i)
+        resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr, [&](const LookupAnswer &) { ++called; });
+    // One answer is already waiting to go out when the cancel comes.
+    resolver->GetIPByHost(QStringLiteral("192.0.2.5"), nullptr, [&](const LookupAnswer &) { ++called; });
+    ASSERT_EQ(resolver->inFlight(), 51);
+
+    resolver->cancelAll();
+    EXPECT_EQ(resolver->inFlight(), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(called, 0);
+
+    // With nothing in flight the servers can change, and look-ups work again.
+    QString error;
+    ASSERT_TRUE(resolver->setServers(s_server->serverList(), &error)) << error.toStdString();
+    const auto answer = lookup(*resolver, false, QStringLiteral("one.example.org"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->text, QStringLiteral("192.0.2.1"));
+}
+
+TEST_F(ResolverTest, NoAnswerForACallerThatIsGone)
+{
+    bool called = false;
+    {
+        QObject caller;
+        m_resolver->GetIPByHost(QStringLiteral("one.example.org"), &caller, [&](const LookupAnswer &) { called = true; });
+    }
+    (void)QTest::qWaitFor([&] { return m_resolver->inFlight() == 0; }, 20000);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(ResolverTest, ServersCannotChangeWhileLookUpsAreInFlight)
+{
+    m_resolver->GetIPByHost(QStringLiteral("one.example.org"), nullptr, [](const LookupAnswer &) {});
+    QString error;
+    EXPECT_FALSE(m_resolver->setServers(QStringLiteral("127.0.0.1"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    (void)QTest::qWaitFor([&] { return m_resolver->inFlight() == 0; }, 20000);
+}
+
+TEST(NameServerList, ParsesAddressesAndPorts)
+{
+    QString error;
+    const auto servers = parseNameServers(QStringLiteral("127.0.0.1, 10.1.2.3:5353,[::1]:53000,2001:db8::1"), &error);
+    ASSERT_EQ(servers.size(), 4) << error.toStdString();
+    EXPECT_EQ(servers[0].address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(servers[0].port, 53);
+    EXPECT_EQ(servers[1].port, 5353);
+    EXPECT_EQ(servers[2].address, QStringLiteral("::1"));
+    EXPECT_EQ(servers[2].port, 53000);
+    EXPECT_EQ(servers[3].address, QStringLiteral("2001:db8::1"));
+    EXPECT_EQ(servers[3].port, 53);
+}
+
+TEST(NameServerList, RefusesAnyBadEntry)
+{
+    for (const char *list : {"", "ns.example.org", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", "[::1]",
+                             "127.0.0.1,,10.0.0.1", "1.2.3"}) {
+        QString error;
+        EXPECT_TRUE(parseNameServers(QString::fromLatin1(list), &error).isEmpty()) << list;
+        EXPECT_FALSE(error.isEmpty()) << list;
+    }
+}
+
+TEST(HostNameCheck, AcceptsOnlyWhatAHostsFileLineCanHold)
+{
+    EXPECT_TRUE(isValidHostName(QStringLiteral("www.example.org")));
+    EXPECT_TRUE(isValidHostName(QStringLiteral("_sip._udp.Example-1.org.")));
+    EXPECT_TRUE(isValidHostName(QString(253, u'a')));
+    EXPECT_FALSE(isValidHostName(QString(254, u'a')));
+    EXPECT_FALSE(isValidHostName(QString()));
+    EXPECT_FALSE(isValidHostName(QStringLiteral("-lead.example.org")));
+    for (const char *bad : {"a b", "a\tb", "a\nb", "a#b", "a;b", "a/b", "ä.example"})
+        EXPECT_FALSE(isValidHostName(QString::fromUtf8(bad))) << bad;
+}
+
+} // namespace
+} // namespace kestrix

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace kestrix::test {
+
+// A real dnsmasq on 127.0.0.1 at a free port, serving only what it is given:
+// no upstream servers, no hosts file, nothing read from the machine's own
+// configuration. Names under example.org that it does not know are NXDOMAIN.
+class DnsServer
+{
+public:
+    // `config` holds dnsmasq option lines without the leading "--",
+    // e.g. "address=/one.example.org/192.0.2.1".
+    explicit DnsServer(const QStringList &config);
+    ~DnsServer();
+    DnsServer(const DnsServer &) = delete;
+    DnsServer &operator=(const DnsServer &) = delete;
+
+    // False when dnsmasq could not be started; error() says why.
+    bool isRunning() const { return m_port != 0; }
+    QString error() const { return m_error; }
+    quint16 port() const { return m_port; }
+    // The resolver's DnsServers value that points at this server.
+    QString serverList() const;
+
+private:
+    bool tryStart(const QStringList &config, quint16 port);
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+// A UDP port on 127.0.0.1 that takes queries and never answers.
+class SilentServer
+{
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    quint16 port() const { return m_port; }
+    QString serverList() const;
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens (free at the time of the call).
+quint16 unusedPort();
+
+} // namespace kestrix::test
