@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrix {
+
+// Starting other programs: always a program and its arguments, never a
+// command line for a shell to interpret.
+class Shell
+{
+public:
+    virtual ~Shell() = default;
+    // Starts the program without waiting for it; false when it cannot be started.
+    virtual bool startProgram(const QString &program, const QStringList &arguments) = 0;
+};
+
+class SystemShell : public Shell
+{
+public:
+    bool startProgram(const QString &program, const QStringList &arguments) override;
+};
+
+} // namespace kestrix
