@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "platform/QtPrompter.h"
+#include "platform/Shell.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayIcon.h"
 
@@ -16,7 +17,8 @@ int main(int argc, char *argv[])
     kestrix::QtPrompter prompter;
     kestrix::QtTrayIcon tray;
     kestrix::SingleInstance instance;
-    kestrix::frmMain window({&prompter, &tray, &instance});
+    kestrix::SystemShell shell;
+    kestrix::frmMain window({&prompter, &tray, &instance, &shell, {}, nullptr});
     QObject::connect(&window, &kestrix::frmMain::quitRequested, &app, [] { QCoreApplication::exit(0); });
     if (!window.Form_Load())
         return 1;

@@ -5,9 +5,14 @@
 #include "app/frmSplash.h"
 #include "hostsdb/HostsFile.h"
 #include "platform/Directories.h"
+#include "platform/FileLookup.h"
+#include "platform/IniFile.h"
+#include "platform/LinuxRegistry.h"
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayIcon.h"
+#include "resolve/AresResolver.h"
+#include "resolve/Connection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,9 +106,11 @@ bool frmMain::Form_Load()
     }
     m_splash = new frmSplash;
     m_splash->show();
-    CreateResolver();
+    if (!CreateResolver())
+        return false;
     m_windowsDir = GetWindowsDir();
     m_programDir = GetProgramDir();
+    UseRegistry();
     RegisterHelpFile();
     LoadSettings();
     CheckHostsFile();
@@ -115,11 +122,58 @@ bool frmMain::Form_Load()
     return true;
 }
 
-// The resolver, the settings, the hosts-file check and the help file come
-// with the subsystems that own them; start-up already calls them at their place.
-void frmMain::CreateResolver() {}
+// Nothing can be looked up without the resolver, so a failure ends the program.
+bool frmMain::CreateResolver()
+{
+    QString error;
+    m_resolver = m_services.createResolver ? m_services.createResolver(&error) : AresResolver::create(&error);
+    if (m_resolver)
+        return true;
+    Timer1->stop();
+    if (m_splash)
+        m_splash->close();
+    m_services.prompter->error(this, error);
+    return false;
+}
+
+void frmMain::UseRegistry()
+{
+    Registry *registry = m_services.registry;
+    if (!registry) {
+        m_ownRegistry = std::make_unique<LinuxRegistry>(m_programDir, [this] { return m_resolver->firstServer(); });
+        registry = m_ownRegistry.get();
+    }
+    m_connection = std::make_unique<ConnectionCheck>(*registry, *m_services.shell, *m_services.prompter);
+}
+
+bool frmMain::ConfirmConnected()
+{
+    return m_connection->ConfirmConnected(this);
+}
+
+// The name servers of the settings file replace the system's. They are set
+// before any look-up starts, as the resolver cannot change them later.
+void frmMain::ApplyDnsServers()
+{
+    const QString servers = readIniString(findFileNoCase(m_programDir, QStringLiteral("Kestrix.ini")),
+                                          QStringLiteral("Options"), QStringLiteral("DnsServers"));
+    if (servers.isEmpty())
+        return;
+    QString error;
+    if (!m_resolver->setServers(servers, &error))
+        m_services.prompter->error(this, QStringLiteral("The DnsServers setting was not used: %1. "
+                                                        "The system's name servers answer instead.")
+                                             .arg(error));
+}
+
+void frmMain::LoadSettings()
+{
+    ApplyDnsServers();
+}
+
+// The settings, the hosts-file check and the help file come with the
+// subsystems that own them; start-up already calls them at their place.
 void frmMain::RegisterHelpFile() {}
-void frmMain::LoadSettings() {}
 void frmMain::CheckHostsFile() {}
 void frmMain::optFindIp_Click() {}
 void frmMain::cmdOK_Click() {}

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -29,16 +30,27 @@ class QFrame;
 
 namespace kestrix {
 
+class ConnectionCheck;
 class Prompter;
+class Registry;
+class Resolver;
+class Shell;
 class SingleInstance;
 class StatusIndicator;
 
 // What the main window needs from the platform, handed in by main() or by a test.
 struct frmMainServices
 {
+    // Makes the run's one resolver at its place in start-up; null, with the
+    // reason in the string, when it cannot.
+    using ResolverFactory = std::function<std::unique_ptr<Resolver>(QString *error)>;
+
     Prompter *prompter = nullptr;
     TrayIcon *tray = nullptr;
     SingleInstance *instance = nullptr; // null: no single-instance check (tests)
+    Shell *shell = nullptr;
+    ResolverFactory createResolver;     // empty: the c-ares resolver
+    Registry *registry = nullptr;       // null: the Linux facts, read live
 };
 
 // The main window. It owns the widgets and the run's shared state (host
@@ -61,6 +73,11 @@ public:
     QString programDir() const { return m_programDir; }
     frmSplash *splash() const { return m_splash; }
     bool trayIconAdded() const { return m_trayAdded; }
+    Resolver *resolver() const { return m_resolver.get(); }
+
+    // Every network command asks this first: true when the line is up;
+    // otherwise the user is offered to connect and the command must end.
+    bool ConfirmConnected();
 
     // The two status bar panels: the servers-known count and the latest message.
     QString panel1() const;
@@ -180,14 +197,20 @@ private:
     void restoreFromTray();
     void QuitProgram();
 
+    bool CreateResolver();
+    void UseRegistry();
+    void ApplyDnsServers();
+
     // Start-up steps that other parts of the program fill in.
-    void CreateResolver();
     void RegisterHelpFile();
     void LoadSettings();
     void CheckHostsFile();
     void optFindIp_Click();
 
     frmMainServices m_services;
+    std::unique_ptr<Resolver> m_resolver;
+    std::unique_ptr<Registry> m_ownRegistry;
+    std::unique_ptr<ConnectionCheck> m_connection;
     HostTable m_hosts;
     std::unique_ptr<StatusIndicator> m_indicator;
     QPointer<frmSplash> m_splash;

@@ -3,6 +3,9 @@
 #include "app/frmMain.h"
 #include "platform/Prompter.h"
 #include "platform/TrayIcon.h"
+#include "support/FakeResolver.h"
+#include "support/MemoryRegistry.h"
+#include "support/RecordingShell.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -16,7 +19,7 @@ namespace kestrix::test {
 
 // The real main window on the offscreen platform, started in a program
 // directory and a system directory of its own, with a scripted prompter and
-// a fake tray icon.
+// fakes for the tray icon, the resolver, the registry and program starts.
 class MainWindowFixture : public ::testing::Test
 {
 protected:
@@ -38,9 +41,14 @@ protected:
     // Builds the window and runs start-up, as main() does.
     void start()
     {
-        window = std::make_unique<frmMain>(frmMainServices{&prompter, &tray, nullptr});
+        window = std::make_unique<frmMain>(services());
         quit = std::make_unique<QSignalSpy>(window.get(), &frmMain::quitRequested);
         ASSERT_TRUE(window->Form_Load());
+    }
+
+    frmMainServices services()
+    {
+        return {&prompter, &tray, nullptr, &shell, createResolver, &registry};
     }
 
     void startWithHosts(const QByteArray &hosts)
@@ -71,6 +79,14 @@ protected:
     QTemporaryDir programDir;
     ScriptedPrompter prompter;
     FakeTrayIcon tray;
+    RecordingShell shell;
+    MemoryRegistry registry;
+    FakeResolver *resolver = nullptr; // made at start-up, owned by the window
+    frmMainServices::ResolverFactory createResolver = [this](QString *) {
+        auto made = std::make_unique<FakeResolver>();
+        resolver = made.get();
+        return made;
+    };
     std::unique_ptr<frmMain> window;
     std::unique_ptr<QSignalSpy> quit;
 

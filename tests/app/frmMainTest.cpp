@@ -151,7 +151,9 @@ TEST_F(MainWindow, SecondInstanceIsRefused)
     SingleInstance first(lockDir.path());
     ASSERT_TRUE(first.tryLock());
     SingleInstance second(lockDir.path());
-    window = std::make_unique<frmMain>(frmMainServices{&prompter, &tray, &second});
+    frmMainServices withLock = services();
+    withLock.instance = &second;
+    window = std::make_unique<frmMain>(withLock);
     EXPECT_FALSE(window->Form_Load());
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].text, "The program is already running!");

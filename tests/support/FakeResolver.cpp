@@ -1,0 +1,58 @@
+#include "support/FakeResolver.h"
+
+#include <QTimer>
+
+namespace kestrix::test {
+
+void FakeResolver::GetIPByHost(const QString &name, QObject *context, Callback done)
+{
+    asked.append(name);
+    const QStringList all = addressesOf.value(name.toLower());
+    queue(context, std::move(done), {all.value(0), all});
+}
+
+void FakeResolver::GetHostByIP(const QString &address, QObject *context, Callback done)
+{
+    asked.append(address);
+    queue(context, std::move(done), {nameOf.value(address), {}});
+}
+
+void FakeResolver::queue(QObject *context, Callback done, LookupAnswer answer)
+{
+    m_pending.append({context, context != nullptr, std::move(done), std::move(answer)});
+    if (m_pending.size() == 1)
+        QTimer::singleShot(0, this, &FakeResolver::deliver);
+}
+
+void FakeResolver::deliver()
+{
+    const QList<Pending> ready = std::exchange(m_pending, {});
+    for (const Pending &p : ready) {
+        if (!p.hasContext || p.context)
+            p.done(p.answer);
+    }
+}
+
+void FakeResolver::cancelAll()
+{
+    m_pending.clear();
+}
+
+bool FakeResolver::setServers(const QString &list, QString *error)
+{
+    const QList<NameServer> servers = parseNameServers(list, error);
+    if (servers.isEmpty())
+        return false;
+    m_servers = servers;
+    serverLists.append(list);
+    return true;
+}
+
+std::optional<NameServer> FakeResolver::firstServer() const
+{
+    if (m_servers.isEmpty())
+        return std::nullopt;
+    return m_servers.first();
+}
+
+} // namespace kestrix::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "resolve/Resolver.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+namespace kestrix::test {
+
+// A resolver that answers from tables, on the next turn of the event loop,
+// for window tests that must not depend on a name server.
+class FakeResolver : public Resolver
+{
+    Q_OBJECT
+
+public:
+    void GetIPByHost(const QString &name, QObject *context, Callback done) override;
+    void GetHostByIP(const QString &address, QObject *context, Callback done) override;
+    void cancelAll() override;
+    int inFlight() const override { return int(m_pending.size()); }
+    bool setServers(const QString &list, QString *error) override;
+    std::optional<NameServer> firstServer() const override;
+
+    QHash<QString, QStringList> addressesOf; // name -> addresses; missing: not found
+    QHash<QString, QString> nameOf;          // address -> name; missing: not found
+    QStringList asked;                       // every query, in order
+    QStringList serverLists;                 // every list setServers accepted
+
+private:
+    struct Pending
+    {
+        QPointer<QObject> context;
+        bool hasContext;
+        Callback done;
+        LookupAnswer answer;
+    };
+    void queue(QObject *context, Callback done, LookupAnswer answer);
+    void deliver();
+
+    QList<Pending> m_pending;
+    QList<NameServer> m_servers;
+};
+
+} // namespace kestrix::test
