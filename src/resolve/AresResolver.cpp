@@ -183,7 +183,8 @@ void AresResolver::GetIPByHost(const QString &name, QObject *context, Callback d
         deliverLater(id, {address, {address}});
         return;
     }
-    // c-ares answers localhost itself, without asking DNS; that is not an answer from DNS.
+    // localhost names this machine, not a server of the DNS: it is never sent
+    // to a name server and is not found, like any other failed look-up.
     if (name.isEmpty() || isLocalhost(name)) {
         deliverLater(id, {});
         return;

@@ -115,8 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"Ipv6OnlyWhenNoIpv4", false, "v6only.example.org", {"2001:db8::6"}},
         LookupCase{"Ipv4BeforeIpv6", false, "both.example.org", {"192.0.2.20"}},
         LookupCase{"NotFound", false, "missing.example.org", {}},
-        LookupCase{"LocalhostIsNotAskedOfDns", false, "localhost", {}},
-        LookupCase{"EmptyName", false, "", {}},
         LookupCase{"BadName", false, "bad name..example.org", {}},
         LookupCase{"AddressLiteralIsItsOwnAnswer", false, "192.0.2.77", {"192.0.2.77"}},
         LookupCase{"ReverseFound", true, "192.0.2.1", {"one.example.org"}},
@@ -129,18 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ReverseNameWithBadCharacter", true, "192.0.2.67", {}}),
     [](const auto &info) { return std::string(info.param.label); });
 
-TEST_F(ResolverTest, TextThatIsNotAnAddressIsNotFoundWithoutAQuery)
+TEST_F(ResolverTest, SomeQuestionsAreAnsweredWithoutAskingAServer)
 {
     // Pointed at a server that never answers: only an answer made without
     // asking can arrive quickly.
     test::SilentServer silent;
     auto resolver = makeResolver(silent.serverList());
-    QElapsedTimer clock;
-    clock.start();
-    const auto answer = lookup(*resolver, true, QStringLiteral("not-an-address"));
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->text, QString());
-    EXPECT_LT(clock.elapsed(), 1000);
+    const struct
+    {
+        bool reverse;
+        const char *query;
+        const char *answer;
+    } cases[] = {{true, "not-an-address", ""}, {false, "localhost", ""}, {false, "LocalHost.", ""},
+                 {false, "www.localhost", ""},  {false, "", ""},          {false, "2001:DB8::1", "2001:db8::1"}};
+    for (const auto &c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto answer = lookup(*resolver, c.reverse, QString::fromLatin1(c.query));
+        ASSERT_TRUE(answer) << c.query;
+        EXPECT_EQ(answer->text, QString::fromLatin1(c.answer)) << c.query;
+        EXPECT_LT(clock.elapsed(), 250) << c.query;
+    }
 }
 
 struct DeadServerCase
