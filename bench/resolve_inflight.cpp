@@ -57,7 +57,11 @@ int main(int argc, char *argv[])
     QStringList names;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("host%1.bench.example.org").arg(i);
-        config << QStringLiteral("address=/%1/10.%2.%3.%4").arg(name).arg(i >> 16).arg((i >> 8) & 255).arg(i & 255);
+        config << QStringLiteral("address=/%1/10.%2.%3.%4")
+                      .arg(name)
+                      .arg(i >> 16)
+                      .arg((i >> 8) & 255)
+                      .arg(i & 255);
         names << name;
     }
     config << QStringLiteral("address=/ready.example.org/192.0.2.254");

@@ -140,7 +140,8 @@ void frmMain::UseRegistry()
 {
     Registry *registry = m_services.registry;
     if (!registry) {
-        m_ownRegistry = std::make_unique<LinuxRegistry>(m_programDir, [this] { return m_resolver->firstServer(); });
+        m_ownRegistry =
+            std::make_unique<LinuxRegistry>(m_programDir, [this] { return m_resolver->firstServer(); });
         registry = m_ownRegistry.get();
     }
     m_connection = std::make_unique<ConnectionCheck>(*registry, *m_services.shell, *m_services.prompter);

@@ -49,8 +49,8 @@ struct frmMainServices
     TrayIcon *tray = nullptr;
     SingleInstance *instance = nullptr; // null: no single-instance check (tests)
     Shell *shell = nullptr;
-    ResolverFactory createResolver;     // empty: the c-ares resolver
-    Registry *registry = nullptr;       // null: the Linux facts, read live
+    ResolverFactory createResolver; // empty: the c-ares resolver
+    Registry *registry = nullptr;   // null: the Linux facts, read live
 };
 
 // The main window. It owns the widgets and the run's shared state (host

@@ -104,7 +104,9 @@ std::optional<RegValue> LinuxRegistry::queryValue(RegKey key, const QString &nam
     const auto it = m_open.constFind(key);
     if (it == m_open.cend())
         return std::nullopt;
-    const auto is = [&](const char *valueName) { return name.compare(QLatin1String(valueName), Qt::CaseInsensitive) == 0; };
+    const auto is = [&](const char *valueName) {
+        return name.compare(QLatin1String(valueName), Qt::CaseInsensitive) == 0;
+    };
     switch (it.value()) {
     case Known::LineState:
         if (is("Remote Connection")) {
@@ -117,9 +119,9 @@ std::optional<RegValue> LinuxRegistry::queryValue(RegKey key, const QString &nam
         break;
     case Known::DialUp:
         if (is("Default")) {
-            const QString connection = readIniString(findFileNoCase(m_programDir, QStringLiteral("Kestrix.ini")),
-                                                     QStringLiteral("Options"),
-                                                     QStringLiteral("DialConnection"));
+            const QString connection =
+                readIniString(findFileNoCase(m_programDir, QStringLiteral("Kestrix.ini")),
+                              QStringLiteral("Options"), QStringLiteral("DialConnection"));
             if (!connection.isNull())
                 return stringValue(connection);
         }

@@ -2,8 +2,8 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <ares.h>
+#include <arpa/inet.h>
 #include <cmath>
 #include <netdb.h>
 
@@ -131,7 +131,8 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     resolver->m_timer = new QTimer(resolver.get());
     resolver->m_timer->setSingleShot(true);
     AresResolver *self = resolver.get();
-    connect(self->m_timer, &QTimer::timeout, self, [self] { self->process(ARES_SOCKET_BAD, ARES_SOCKET_BAD); });
+    connect(self->m_timer, &QTimer::timeout, self,
+            [self] { self->process(ARES_SOCKET_BAD, ARES_SOCKET_BAD); });
 
     char lookups[] = "b"; // DNS only: the hosts file is what we are filling, not a source
     ares_options opts = {};
@@ -208,7 +209,8 @@ void AresResolver::GetHostByIP(const QString &address, QObject *context, Callbac
 void AresResolver::askForAddresses(quint64 id, int family)
 {
     const QByteArray name = m_requests.value(id).name.toUtf8();
-    ares_gethostbyname(m_channel, name.constData(), family, &AresResolver::onHostAnswer, new Pending{this, id});
+    ares_gethostbyname(m_channel, name.constData(), family, &AresResolver::onHostAnswer,
+                       new Pending{this, id});
     armTimer();
 }
 

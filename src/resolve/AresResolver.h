@@ -45,7 +45,7 @@ private:
         QPointer<QObject> context;
         bool hasContext = false;
         Callback done;
-        QString name;      // GetIPByHost: asked again for AAAA when there is no A
+        QString name; // GetIPByHost: asked again for AAAA when there is no A
         bool wantsAddresses = false;
         bool triedV6 = false;
     };

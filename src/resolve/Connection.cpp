@@ -17,8 +17,8 @@ ConnectionCheck::ConnectionCheck(Registry &registry, Shell &shell, Prompter &pro
 
 bool ConnectionCheck::IsConnected()
 {
-    const RegKey key = m_registry.openKey(RegRoot::LocalMachine,
-                                          QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess"));
+    const RegKey key = m_registry.openKey(
+        RegRoot::LocalMachine, QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess"));
     if (key == 0)
         return false;
     bool connected = false;
@@ -43,7 +43,8 @@ void ConnectionCheck::DialDefaultConnection(QObject *owner)
                                                "Options section of Kestrix.ini."));
         return;
     }
-    const QStringList arguments = {QStringLiteral("connection"), QStringLiteral("up"), QStringLiteral("id"), name};
+    const QStringList arguments = {QStringLiteral("connection"), QStringLiteral("up"), QStringLiteral("id"),
+                                   name};
     if (!m_shell.startProgram(QStringLiteral("nmcli"), arguments)) {
         m_prompter.error(owner, QStringLiteral("The connection \"%1\" could not be started: "
                                                "nmcli could not be run.")

@@ -13,8 +13,8 @@ namespace kestrix {
 // checks, and a cancelled look-up all look the same to the commands.
 struct LookupAnswer
 {
-    QString text;      // the answer the commands use
-    QStringList all;   // every address of the name (GetIPByHost only)
+    QString text;    // the answer the commands use
+    QStringList all; // every address of the name (GetIPByHost only)
 };
 
 struct NameServer

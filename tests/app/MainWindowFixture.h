@@ -46,10 +46,7 @@ protected:
         ASSERT_TRUE(window->Form_Load());
     }
 
-    frmMainServices services()
-    {
-        return {&prompter, &tray, nullptr, &shell, createResolver, &registry};
-    }
+    frmMainServices services() { return {&prompter, &tray, nullptr, &shell, createResolver, &registry}; }
 
     void startWithHosts(const QByteArray &hosts)
     {

@@ -43,7 +43,8 @@ TEST_P(RegString, ReadsOnlyPlainStrings)
         registry.addKey(RegRoot::CurrentUser, kDialUp);
     if (!c.data.isNull())
         registry.setValue(RegRoot::CurrentUser, kDialUp, QStringLiteral("Default"), c.type, c.data);
-    EXPECT_EQ(GetRegString(registry, RegRoot::CurrentUser, QStringLiteral("remoteaccess"), QStringLiteral("default")),
+    EXPECT_EQ(GetRegString(registry, RegRoot::CurrentUser, QStringLiteral("remoteaccess"),
+                           QStringLiteral("default")),
               c.expected);
     EXPECT_EQ(registry.openKeys(), 0) << "the key is closed again";
 }
@@ -70,8 +71,8 @@ protected:
 
     std::optional<RegValue> lineState()
     {
-        const RegKey key =
-            registry.openKey(RegRoot::LocalMachine, QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess"));
+        const RegKey key = registry.openKey(
+            RegRoot::LocalMachine, QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess"));
         EXPECT_NE(key, 0u);
         auto value = registry.queryValue(key, QStringLiteral("Remote Connection"));
         registry.closeKey(key);
@@ -103,15 +104,16 @@ TEST_F(LinuxRegistryTest, StartupFolderIsTheAutostartFolder)
 {
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", "/tmp/config-here");
-    EXPECT_EQ(read(RegRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                   "Startup"),
+    EXPECT_EQ(read(RegRoot::CurrentUser,
+                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Startup"),
               "/tmp/config-here/autostart");
     qputenv("XDG_CONFIG_HOME", old);
 }
 
 TEST_F(LinuxRegistryTest, AnythingElseIsMissing)
 {
-    EXPECT_EQ(registry.openKey(RegRoot::CurrentUser, QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess")),
+    EXPECT_EQ(registry.openKey(RegRoot::CurrentUser,
+                               QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess")),
               0u);
     EXPECT_EQ(registry.openKey(RegRoot::LocalMachine, QStringLiteral("Software\\Other")), 0u);
     EXPECT_EQ(read(RegRoot::CurrentUser, "RemoteAccess", "Other"), "");

@@ -1,5 +1,6 @@
-#include "platform/Prompter.h"
 #include "resolve/Connection.h"
+
+#include "platform/Prompter.h"
 #include "support/MemoryRegistry.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingShell.h"
@@ -124,8 +125,8 @@ TEST_F(DialQuestion, DialerThatCannotStartIsReported)
 TEST_F(DialQuestion, NoConnectionNameIsReportedInsteadOfStartingNmcliBare)
 {
     setLine(false);
-    registry.setValue(RegRoot::CurrentUser, QStringLiteral("RemoteAccess"), QStringLiteral("Default"), REG_DWORD,
-                      QByteArray("\x01\0\0\0", 4));
+    registry.setValue(RegRoot::CurrentUser, QStringLiteral("RemoteAccess"), QStringLiteral("Default"),
+                      REG_DWORD, QByteArray("\x01\0\0\0", 4));
     prompter.script(MsgAnswer::Yes);
     EXPECT_FALSE(check.ConfirmConnected(nullptr));
     EXPECT_TRUE(shell.started().isEmpty());

@@ -108,23 +108,25 @@ TEST_P(ResolverLookups, AnswersFromTheNameServer)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolverLookups,
-    ::testing::Values(
-        LookupCase{"Found", false, "one.example.org", {"192.0.2.1"}},
-        LookupCase{"NameInOtherCase", false, "ONE.Example.ORG", {"192.0.2.1"}},
-        LookupCase{"SeveralAddresses", false, "multi.example.org", {"192.0.2.11", "192.0.2.12", "192.0.2.13"}},
-        LookupCase{"Ipv6OnlyWhenNoIpv4", false, "v6only.example.org", {"2001:db8::6"}},
-        LookupCase{"Ipv4BeforeIpv6", false, "both.example.org", {"192.0.2.20"}},
-        LookupCase{"NotFound", false, "missing.example.org", {}},
-        LookupCase{"BadName", false, "bad name..example.org", {}},
-        LookupCase{"AddressLiteralIsItsOwnAnswer", false, "192.0.2.77", {"192.0.2.77"}},
-        LookupCase{"ReverseFound", true, "192.0.2.1", {"one.example.org"}},
-        LookupCase{"ReverseIpv6", true, "2001:db8::6", {"v6only.example.org"}},
-        LookupCase{"ReverseWithoutRecord", true, "192.0.2.99", {}},
-        LookupCase{"ReverseOfAName", true, "one.example.org", {}},
-        LookupCase{"ReverseOfShortForm", true, "192.2", {}},
-        LookupCase{"ReverseOfAddressWithBlank", true, " 192.0.2.1", {}},
-        LookupCase{"ReverseNameStartingWithDash", true, "192.0.2.66", {}},
-        LookupCase{"ReverseNameWithBadCharacter", true, "192.0.2.67", {}}),
+    ::testing::Values(LookupCase{"Found", false, "one.example.org", {"192.0.2.1"}},
+                      LookupCase{"NameInOtherCase", false, "ONE.Example.ORG", {"192.0.2.1"}},
+                      LookupCase{"SeveralAddresses",
+                                 false,
+                                 "multi.example.org",
+                                 {"192.0.2.11", "192.0.2.12", "192.0.2.13"}},
+                      LookupCase{"Ipv6OnlyWhenNoIpv4", false, "v6only.example.org", {"2001:db8::6"}},
+                      LookupCase{"Ipv4BeforeIpv6", false, "both.example.org", {"192.0.2.20"}},
+                      LookupCase{"NotFound", false, "missing.example.org", {}},
+                      LookupCase{"BadName", false, "bad name..example.org", {}},
+                      LookupCase{"AddressLiteralIsItsOwnAnswer", false, "192.0.2.77", {"192.0.2.77"}},
+                      LookupCase{"ReverseFound", true, "192.0.2.1", {"one.example.org"}},
+                      LookupCase{"ReverseIpv6", true, "2001:db8::6", {"v6only.example.org"}},
+                      LookupCase{"ReverseWithoutRecord", true, "192.0.2.99", {}},
+                      LookupCase{"ReverseOfAName", true, "one.example.org", {}},
+                      LookupCase{"ReverseOfShortForm", true, "192.2", {}},
+                      LookupCase{"ReverseOfAddressWithBlank", true, " 192.0.2.1", {}},
+                      LookupCase{"ReverseNameStartingWithDash", true, "192.0.2.66", {}},
+                      LookupCase{"ReverseNameWithBadCharacter", true, "192.0.2.67", {}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ResolverTest, SomeQuestionsAreAnsweredWithoutAskingAServer)
@@ -138,8 +140,9 @@ TEST_F(ResolverTest, SomeQuestionsAreAnsweredWithoutAskingAServer)
         bool reverse;
         const char *query;
         const char *answer;
-    } cases[] = {{true, "not-an-address", ""}, {false, "localhost", ""}, {false, "LocalHost.", ""},
-                 {false, "www.localhost", ""},  {false, "", ""},          {false, "2001:DB8::1", "2001:db8::1"}};
+    } cases[] = {
+        {true, "not-an-address", ""}, {false, "localhost", ""}, {false, "LocalHost.", ""},
+        {false, "www.localhost", ""}, {false, "", ""},          {false, "2001:DB8::1", "2001:db8::1"}};
     for (const auto &c : cases) {
         QElapsedTimer clock;
         clock.start();
@@ -163,8 +166,8 @@ class ResolverDeadServer : public ResolverTest, public ::testing::WithParamInter
 TEST_P(ResolverDeadServer, EndsNotFoundWithinTheTimeOutWhileTheEventLoopRuns)
 {
     test::SilentServer silent;
-    const QString servers = GetParam().silent ? silent.serverList()
-                                              : QStringLiteral("127.0.0.1:%1").arg(test::unusedPort());
+    const QString servers =
+        GetParam().silent ? silent.serverList() : QStringLiteral("127.0.0.1:%1").arg(test::unusedPort());
     AresResolver::Options quick;
     quick.timeoutMs = 300;
     auto resolver = makeResolver(servers, quick);
@@ -191,7 +194,8 @@ TEST_P(ResolverDeadServer, EndsNotFoundWithinTheTimeOutWhileTheEventLoopRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ResolverDeadServer,
-                         ::testing::Values(DeadServerCase{"Silent", true}, DeadServerCase{"NothingListens", false}),
+                         ::testing::Values(DeadServerCase{"Silent", true},
+                                           DeadServerCase{"NothingListens", false}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(ResolverTest, ManyLookupsInFlightEachGetTheirOwnAnswer)
@@ -200,10 +204,11 @@ TEST_F(ResolverTest, ManyLookupsInFlightEachGetTheirOwnAnswer)
     QList<QString> answers(count);
     int done = 0;
     for (int i = 0; i < count; ++i) {
-        m_resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr, [&, i](const LookupAnswer &a) {
-            answers[i] = a.text;
-            ++done;
-        });
+        m_resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr,
+                                [&, i](const LookupAnswer &a) {
+                                    answers[i] = a.text;
+                                    ++done;
+                                });
     }
     EXPECT_EQ(m_resolver->inFlight(), count);
     (void)QTest::qWaitFor([&] { return done == count; }, 20000);
@@ -218,7 +223,8 @@ TEST_F(ResolverTest, CancelDropsEveryLookUpInFlight)
     auto resolver = makeResolver(silent.serverList());
     int called = 0;
     for (int i = 0; i < 50; ++i)
-        resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr, [&](const LookupAnswer &) { ++called; });
+        resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr,
+                              [&](const LookupAnswer &) { ++called; });
     // One answer is already waiting to go out when the cancel comes.
     resolver->GetIPByHost(QStringLiteral("192.0.2.5"), nullptr, [&](const LookupAnswer &) { ++called; });
     ASSERT_EQ(resolver->inFlight(), 51);
@@ -241,7 +247,8 @@ TEST_F(ResolverTest, NoAnswerForACallerThatIsGone)
     bool called = false;
     {
         QObject caller;
-        m_resolver->GetIPByHost(QStringLiteral("one.example.org"), &caller, [&](const LookupAnswer &) { called = true; });
+        m_resolver->GetIPByHost(QStringLiteral("one.example.org"), &caller,
+                                [&](const LookupAnswer &) { called = true; });
     }
     (void)QTest::qWaitFor([&] { return m_resolver->inFlight() == 0; }, 20000);
     EXPECT_FALSE(called);
@@ -259,7 +266,8 @@ TEST_F(ResolverTest, ServersCannotChangeWhileLookUpsAreInFlight)
 TEST(NameServerList, ParsesAddressesAndPorts)
 {
     QString error;
-    const auto servers = parseNameServers(QStringLiteral("127.0.0.1, 10.1.2.3:5353,[::1]:53000,2001:db8::1"), &error);
+    const auto servers =
+        parseNameServers(QStringLiteral("127.0.0.1, 10.1.2.3:5353,[::1]:53000,2001:db8::1"), &error);
     ASSERT_EQ(servers.size(), 4) << error.toStdString();
     EXPECT_EQ(servers[0].address, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(servers[0].port, 53);

@@ -114,7 +114,8 @@ bool DnsServer::tryStart(const QStringList &config, quint16 port)
     // dnsmasq lives in /usr/sbin, which a desktop user's PATH may not hold.
     QString program = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"));
     if (program.isEmpty())
-        program = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        program = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"),
+                                                 {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     m_process.start(program.isEmpty() ? QStringLiteral("dnsmasq") : program, arguments);
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("dnsmasq did not start: ") + m_process.errorString();

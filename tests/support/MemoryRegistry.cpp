@@ -4,7 +4,8 @@ namespace kestrix::test {
 
 QString MemoryRegistry::keyName(RegRoot root, const QString &path)
 {
-    return (root == RegRoot::LocalMachine ? QStringLiteral("HKLM\\") : QStringLiteral("HKCU\\")) + path.toLower();
+    return (root == RegRoot::LocalMachine ? QStringLiteral("HKLM\\") : QStringLiteral("HKCU\\")) +
+           path.toLower();
 }
 
 void MemoryRegistry::addKey(RegRoot root, const QString &path)

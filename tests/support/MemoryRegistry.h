@@ -15,7 +15,8 @@ class MemoryRegistry : public Registry
 public:
     // Creates the key with no values.
     void addKey(RegRoot root, const QString &path);
-    void setValue(RegRoot root, const QString &path, const QString &name, quint32 type, const QByteArray &data);
+    void setValue(RegRoot root, const QString &path, const QString &name, quint32 type,
+                  const QByteArray &data);
     void setString(RegRoot root, const QString &path, const QString &name, const QString &text);
 
     RegKey openKey(RegRoot root, const QString &path) override;
