@@ -69,5 +69,19 @@ TEST_F(ResolverAtStartup, WithoutDnsServersTheSystemServersAreKept)
     EXPECT_TRUE(prompter.boxes().isEmpty());
 }
 
+// The program's own resolver and registry together: the line state comes from
+// the route to the first name server, which connect() decides without a packet.
+TEST_F(ResolverAtStartup, LoopbackNameServerCountsAsAConnection)
+{
+    writeFile(programDir.filePath("Kestrix.ini"), "[Options]\nDnsServers=127.0.0.1:53\n");
+    frmMainServices real = services();
+    real.createResolver = nullptr;
+    real.registry = nullptr;
+    window = std::make_unique<frmMain>(real);
+    ASSERT_TRUE(window->Form_Load());
+    EXPECT_TRUE(window->ConfirmConnected());
+    EXPECT_TRUE(prompter.boxes().isEmpty());
+}
+
 } // namespace
 } // namespace kestrix
