@@ -121,12 +121,14 @@ bool isValidHostName(const QString &name)
 std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QString *error)
 {
     const int init = ares_library_init(ARES_LIB_INIT_ALL);
-    if (init != ARES_SUCCESS) {
+    const auto fail = [error](int status) {
         if (error)
             *error = QStringLiteral("The name resolver could not be started: %1")
-                         .arg(QString::fromLatin1(ares_strerror(init)));
+                         .arg(QString::fromLatin1(ares_strerror(status)));
         return nullptr;
-    }
+    };
+    if (init != ARES_SUCCESS)
+        return fail(init);
     std::unique_ptr<AresResolver> resolver(new AresResolver);
     resolver->m_timer = new QTimer(resolver.get());
     resolver->m_timer->setSingleShot(true);
@@ -147,10 +149,7 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     const int rc = ares_init_options(&self->m_channel, &opts, mask);
     if (rc != ARES_SUCCESS) {
         self->m_channel = nullptr;
-        if (error)
-            *error = QStringLiteral("The name resolver could not be started: %1")
-                         .arg(QString::fromLatin1(ares_strerror(rc)));
-        return nullptr;
+        return fail(rc);
     }
     return resolver;
 }
