@@ -25,9 +25,7 @@ TEST(TrimAtNull, CutsAtTheFirstNul)
 struct StringCase
 {
     const char *label;
-    bool keyExists;
-    quint32 type;
-    QByteArray data; // null: no value
+    test::StoredValue stored;
     QString expected;
 };
 
@@ -39,10 +37,7 @@ TEST_P(RegString, ReadsOnlyPlainStrings)
 {
     const StringCase &c = GetParam();
     MemoryRegistry registry;
-    if (c.keyExists)
-        registry.addKey(RegRoot::CurrentUser, kDialUp);
-    if (!c.data.isNull())
-        registry.setValue(RegRoot::CurrentUser, kDialUp, QStringLiteral("Default"), c.type, c.data);
+    registry.store(RegRoot::CurrentUser, kDialUp, QStringLiteral("Default"), c.stored);
     EXPECT_EQ(GetRegString(registry, RegRoot::CurrentUser, QStringLiteral("remoteaccess"),
                            QStringLiteral("default")),
               c.expected);
@@ -51,14 +46,14 @@ TEST_P(RegString, ReadsOnlyPlainStrings)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RegString,
-    ::testing::Values(StringCase{"KeyCannotBeOpened", false, REG_SZ, {}, ""},
-                      StringCase{"NoValue", true, REG_SZ, {}, ""},
-                      StringCase{"PlainString", true, REG_SZ, "Home WiFi", "Home WiFi"},
-                      StringCase{"StringWithTerminatingNul", true, REG_SZ, QByteArray("Home\0", 5), "Home"},
-                      StringCase{"NulInTheMiddle", true, REG_SZ, QByteArray("Home\0Work", 9), "Home"},
-                      StringCase{"EmptyString", true, REG_SZ, "", ""},
-                      StringCase{"StoredAsANumber", true, REG_DWORD, QByteArray("\x01\0\0\0", 4), ""},
-                      StringCase{"StoredAsBytes", true, REG_BINARY, "Home", ""}),
+    ::testing::Values(StringCase{"KeyCannotBeOpened", {false, REG_SZ, {}}, ""},
+                      StringCase{"NoValue", {true, REG_SZ, {}}, ""},
+                      StringCase{"PlainString", {true, REG_SZ, "Home WiFi"}, "Home WiFi"},
+                      StringCase{"StringWithTerminatingNul", {true, REG_SZ, QByteArray("Home\0", 5)}, "Home"},
+                      StringCase{"NulInTheMiddle", {true, REG_SZ, QByteArray("Home\0Work", 9)}, "Home"},
+                      StringCase{"EmptyString", {true, REG_SZ, ""}, ""},
+                      StringCase{"StoredAsANumber", {true, REG_DWORD, QByteArray("\x01\0\0\0", 4)}, ""},
+                      StringCase{"StoredAsBytes", {true, REG_BINARY, "Home"}, ""}),
     [](const auto &info) { return std::string(info.param.label); });
 
 class LinuxRegistryTest : public ::testing::Test

@@ -19,9 +19,7 @@ const QString kLineValue = QStringLiteral("Remote Connection");
 struct LineCase
 {
     const char *label;
-    bool keyExists;
-    quint32 type;
-    QByteArray data; // null: no value
+    test::StoredValue stored;
     bool connected;
 };
 
@@ -35,10 +33,7 @@ TEST_P(LineState, DecidesWhetherTheLineIsUp)
     MemoryRegistry registry;
     RecordingShell shell;
     ScriptedPrompter prompter;
-    if (c.keyExists)
-        registry.addKey(RegRoot::LocalMachine, kLineKey);
-    if (!c.data.isNull())
-        registry.setValue(RegRoot::LocalMachine, kLineKey, kLineValue, c.type, c.data);
+    registry.store(RegRoot::LocalMachine, kLineKey, kLineValue, c.stored);
     ConnectionCheck check(registry, shell, prompter);
     EXPECT_EQ(check.IsConnected(), c.connected);
     EXPECT_EQ(registry.openKeys(), 0);
@@ -46,14 +41,15 @@ TEST_P(LineState, DecidesWhetherTheLineIsUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LineState,
-    ::testing::Values(LineCase{"KeyCannotBeOpened", false, REG_BINARY, {}, false},
-                      LineCase{"NoValue", true, REG_BINARY, {}, false},
-                      LineCase{"FourZeroBytes", true, REG_BINARY, QByteArray(4, '\0'), false},
-                      LineCase{"One", true, REG_BINARY, QByteArray("\x01\0\0\0", 4), true},
-                      LineCase{"HighByteOnly", true, REG_BINARY, QByteArray("\0\0\0\x80", 4), true},
-                      LineCase{"FiveBytesDoNotFit", true, REG_BINARY, QByteArray("\x01\0\0\0\0", 5), false},
-                      LineCase{"ShorterValue", true, REG_BINARY, QByteArray("\x01", 1), true},
-                      LineCase{"AnyTypeIsReadAsANumber", true, REG_DWORD, QByteArray("\x01\0\0\0", 4), true}),
+    ::testing::Values(LineCase{"KeyCannotBeOpened", {false, REG_BINARY, {}}, false},
+                      LineCase{"NoValue", {true, REG_BINARY, {}}, false},
+                      LineCase{"FourZeroBytes", {true, REG_BINARY, QByteArray(4, '\0')}, false},
+                      LineCase{"One", {true, REG_BINARY, QByteArray("\x01\0\0\0", 4)}, true},
+                      LineCase{"HighByteOnly", {true, REG_BINARY, QByteArray("\0\0\0\x80", 4)}, true},
+                      LineCase{"FiveBytesDoNotFit", {true, REG_BINARY, QByteArray("\x01\0\0\0\0", 5)}, false},
+                      LineCase{"ShorterValue", {true, REG_BINARY, QByteArray("\x01", 1)}, true},
+                      LineCase{
+                          "AnyTypeIsReadAsANumber", {true, REG_DWORD, QByteArray("\x01\0\0\0", 4)}, true}),
     [](const auto &info) { return std::string(info.param.label); });
 
 class DialQuestion : public ::testing::Test

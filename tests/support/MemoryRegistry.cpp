@@ -24,6 +24,14 @@ void MemoryRegistry::setString(RegRoot root, const QString &path, const QString 
     setValue(root, path, name, REG_SZ, text.toUtf8());
 }
 
+void MemoryRegistry::store(RegRoot root, const QString &path, const QString &name, const StoredValue &value)
+{
+    if (value.keyExists)
+        addKey(root, path);
+    if (!value.data.isNull())
+        setValue(root, path, name, value.type, value.data);
+}
+
 RegKey MemoryRegistry::openKey(RegRoot root, const QString &path)
 {
     const QString name = keyName(root, path);

@@ -7,6 +7,15 @@
 
 namespace kestrix::test {
 
+// One value as a table of test cases sets it up: its key may be missing, and
+// a null `data` means the key holds no such value.
+struct StoredValue
+{
+    bool keyExists = true;
+    quint32 type = REG_SZ;
+    QByteArray data;
+};
+
 // A registry held in memory, with raw bytes and types, so that a test can set
 // up values the real system would rarely hold. Key paths and value names are
 // matched without regard to case, as the registry matches them.
@@ -18,6 +27,7 @@ public:
     void setValue(RegRoot root, const QString &path, const QString &name, quint32 type,
                   const QByteArray &data);
     void setString(RegRoot root, const QString &path, const QString &name, const QString &text);
+    void store(RegRoot root, const QString &path, const QString &name, const StoredValue &value);
 
     RegKey openKey(RegRoot root, const QString &path) override;
     std::optional<RegValue> queryValue(RegKey key, const QString &name) override;
