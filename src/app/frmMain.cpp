@@ -5,7 +5,6 @@
 #include "app/frmSplash.h"
 #include "hostsdb/HostsFile.h"
 #include "platform/Directories.h"
-#include "platform/FileLookup.h"
 #include "platform/IniFile.h"
 #include "platform/LinuxRegistry.h"
 #include "platform/Prompter.h"
@@ -156,8 +155,8 @@ bool frmMain::ConfirmConnected()
 // before any look-up starts, as the resolver cannot change them later.
 void frmMain::ApplyDnsServers()
 {
-    const QString servers = readIniString(findFileNoCase(m_programDir, QStringLiteral("Kestrix.ini")),
-                                          QStringLiteral("Options"), QStringLiteral("DnsServers"));
+    const QString servers =
+        readSetting(m_programDir, QStringLiteral("Options"), QStringLiteral("DnsServers"));
     if (servers.isEmpty())
         return;
     QString error;

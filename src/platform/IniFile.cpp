@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileLookup.h"
+
 #include <QFile>
 
 namespace kestrix {
@@ -23,6 +25,11 @@ QString readIniString(const QString &path, const QString &section, const QString
             return line.mid(equals + 1).trimmed();
     }
     return {};
+}
+
+QString readSetting(const QString &programDir, const QString &section, const QString &key)
+{
+    return readIniString(findFileNoCase(programDir, QStringLiteral("Kestrix.ini")), section, key);
 }
 
 } // namespace kestrix

@@ -9,4 +9,7 @@ namespace kestrix {
 // the key is missing.
 QString readIniString(const QString &path, const QString &section, const QString &key);
 
+// The same, from the settings file Kestrix.ini of the program directory.
+QString readSetting(const QString &programDir, const QString &section, const QString &key);
+
 } // namespace kestrix

@@ -1,6 +1,5 @@
 #include "platform/LinuxRegistry.h"
 
-#include "platform/FileLookup.h"
 #include "platform/IniFile.h"
 #include "resolve/Resolver.h"
 
@@ -120,8 +119,7 @@ std::optional<RegValue> LinuxRegistry::queryValue(RegKey key, const QString &nam
     case Known::DialUp:
         if (is("Default")) {
             const QString connection =
-                readIniString(findFileNoCase(m_programDir, QStringLiteral("Kestrix.ini")),
-                              QStringLiteral("Options"), QStringLiteral("DialConnection"));
+                readSetting(m_programDir, QStringLiteral("Options"), QStringLiteral("DialConnection"));
             if (!connection.isNull())
                 return stringValue(connection);
         }

@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <ares.h>
 #include <arpa/inet.h>
-#include <cmath>
 #include <netdb.h>
 
 namespace kestrix {
@@ -164,14 +163,14 @@ AresResolver::~AresResolver()
 
 quint64 AresResolver::addRequest(QObject *context, Callback done, const QString &name)
 {
-    // Only GetIPByHost passes a name; an empty one never reaches c-ares.
+    // Only GetIPByHost passes a name, and an empty one never reaches c-ares,
+    // so a request with a name is one that wants addresses.
     const quint64 id = m_nextId++;
     Request &request = m_requests[id];
     request.context = context;
     request.hasContext = context != nullptr;
     request.done = std::move(done);
     request.name = name;
-    request.wantsAddresses = !name.isEmpty();
     return id;
 }
 
@@ -224,7 +223,7 @@ void AresResolver::onHostAnswer(void *arg, int status, int /*timeouts*/, hostent
     if (it == self->m_requests.end())
         return; // cancelled
     Request &request = it.value();
-    const bool wantsAddresses = request.wantsAddresses;
+    const bool wantsAddresses = !request.name.isEmpty();
 
     if (status == ARES_SUCCESS && host) {
         LookupAnswer answer;

@@ -45,8 +45,7 @@ private:
         QPointer<QObject> context;
         bool hasContext = false;
         Callback done;
-        QString name; // GetIPByHost: asked again for AAAA when there is no A
-        bool wantsAddresses = false;
+        QString name; // set by GetIPByHost only: asked again for AAAA when there is no A
         bool triedV6 = false;
     };
     struct Notifiers
