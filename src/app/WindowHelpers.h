@@ -1,11 +1,24 @@
 #pragma once
 
+#include <QApplication>
+
 class QWidget;
 
 namespace kestrix {
 
-// Keeps a window above all others, or lets it go back among them. A window
-// that was showing is shown again, since changing the hint hides it.
+// Keeps a window above all others, or lets it go back among them, without
+// moving it. A window that was showing is shown again, since changing the
+// hint hides it.
 void SetAlwaysOnTop(QWidget *window, bool onTop);
+
+// Shows the hourglass for as long as it lives.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
 
 } // namespace kestrix

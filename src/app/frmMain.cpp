@@ -5,7 +5,6 @@
 #include "app/frmSplash.h"
 #include "hostsdb/HostsFile.h"
 #include "platform/Directories.h"
-#include "platform/IniFile.h"
 #include "platform/LinuxRegistry.h"
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
@@ -29,20 +28,6 @@
 #include <QTimer>
 
 namespace kestrix {
-
-namespace {
-
-// Shows the hourglass for as long as it lives.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 frmMain::frmMain(const frmMainServices &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -68,6 +53,12 @@ void frmMain::connectSignals()
     connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExit_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
     connect(cmdHelp, &QPushButton::clicked, this, &frmMain::cmdHelp_Click);
+    // A box's handler runs also when start-up sets its value.
+    connect(chkTop, &QCheckBox::toggled, this, &frmMain::chkTop_Click);
+    connect(chkBackground, &QCheckBox::toggled, this, &frmMain::chkBackground_Click);
+    connect(chkShortcut, &QCheckBox::toggled, this, &frmMain::chkShortcut_Click);
+    connect(chkStartup, &QCheckBox::toggled, this, &frmMain::chkStartup_Click);
+    connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApply_Click);
     connect(SSTab1->tabBar(), &QTabBar::tabBarClicked, this, &frmMain::SSTab1_Click);
     connect(SSTab1->tabBar(), &QTabBar::tabBarDoubleClicked, this, &frmMain::SSTab1_Click);
 
@@ -137,13 +128,13 @@ bool frmMain::CreateResolver()
 
 void frmMain::UseRegistry()
 {
-    Registry *registry = m_services.registry;
-    if (!registry) {
+    m_registry = m_services.registry;
+    if (!m_registry) {
         m_ownRegistry =
             std::make_unique<LinuxRegistry>(m_programDir, [this] { return m_resolver->firstServer(); });
-        registry = m_ownRegistry.get();
+        m_registry = m_ownRegistry.get();
     }
-    m_connection = std::make_unique<ConnectionCheck>(*registry, *m_services.shell, *m_services.prompter);
+    m_connection = std::make_unique<ConnectionCheck>(*m_registry, *m_services.shell, *m_services.prompter);
 }
 
 bool frmMain::ConfirmConnected()
@@ -151,28 +142,8 @@ bool frmMain::ConfirmConnected()
     return m_connection->ConfirmConnected(this);
 }
 
-// The name servers of the settings file replace the system's. They are set
-// before any look-up starts, as the resolver cannot change them later.
-void frmMain::ApplyDnsServers()
-{
-    const QString servers =
-        readSetting(m_programDir, QStringLiteral("Options"), QStringLiteral("DnsServers"));
-    if (servers.isEmpty())
-        return;
-    QString error;
-    if (!m_resolver->setServers(servers, &error))
-        m_services.prompter->error(this, QStringLiteral("The DnsServers setting was not used: %1. "
-                                                        "The system's name servers answer instead.")
-                                             .arg(error));
-}
-
-void frmMain::LoadSettings()
-{
-    ApplyDnsServers();
-}
-
-// The settings, the hosts-file check and the help file come with the
-// subsystems that own them; start-up already calls them at their place.
+// The hosts-file check and the help file come with the subsystems that own
+// them; start-up already calls them at their place.
 void frmMain::RegisterHelpFile() {}
 void frmMain::CheckHostsFile() {}
 void frmMain::optFindIp_Click() {}
@@ -309,6 +280,7 @@ void frmMain::QuitProgram()
 {
     if (m_trayAdded)
         m_services.tray->remove();
+    WriteBookmarkLocations();
     m_quitting = true;
     emit quitRequested();
 }

@@ -75,6 +75,10 @@ public:
     bool trayIconAdded() const { return m_trayAdded; }
     Resolver *resolver() const { return m_resolver.get(); }
 
+    // Background mode is read live by the commands, so a click on the box
+    // counts at once, before Apply.
+    bool backgroundMode() const;
+
     // Every network command asks this first: true when the line is up;
     // otherwise the user is offered to connect and the command must end.
     bool ConfirmConnected();
@@ -181,6 +185,13 @@ public slots:
     void mnuOpen_Click();
     void SSTab1_Click();
 
+    // "&Options"
+    void chkTop_Click();
+    void chkBackground_Click();
+    void chkShortcut_Click();
+    void chkStartup_Click();
+    void cmdApply_Click();
+
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -199,7 +210,10 @@ private:
 
     bool CreateResolver();
     void UseRegistry();
-    void ApplyDnsServers();
+    void ApplyDnsServers(const QString &servers);
+    void markChanged(QCheckBox *box);
+    void reportSettingsNotSaved(const QString &path, const QString &reason);
+    void WriteBookmarkLocations();
 
     // Start-up steps that other parts of the program fill in.
     void RegisterHelpFile();
@@ -210,6 +224,7 @@ private:
     frmMainServices m_services;
     std::unique_ptr<Resolver> m_resolver;
     std::unique_ptr<Registry> m_ownRegistry;
+    Registry *m_registry = nullptr;
     std::unique_ptr<ConnectionCheck> m_connection;
     HostTable m_hosts;
     std::unique_ptr<StatusIndicator> m_indicator;

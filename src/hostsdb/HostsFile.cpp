@@ -61,16 +61,10 @@ LoadResult load(const QString &dir)
     if (result.path.isEmpty())
         return result;
     result.found = true;
-    QFile file(result.path);
     QByteArray text;
-    if (file.open(QIODevice::ReadOnly))
-        text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        // QFile has already turned the system's reason into text.
-        result.read = FileResult::failure(errno ? errno : EIO);
-        result.read.reason = file.errorString();
+    result.read = readWholeFile(result.path, &text);
+    if (!result.read)
         return result;
-    }
     result.content = parse(std::move(text));
     return result;
 }

@@ -84,8 +84,7 @@ RegKey LinuxRegistry::openKey(RegRoot root, const QString &path)
     static const std::pair<KnownKey, Known> keys[] = {
         {{RegRoot::LocalMachine, u"System\\CurrentControlSet\\Services\\RemoteAccess"}, Known::LineState},
         {{RegRoot::CurrentUser, u"RemoteAccess"}, Known::DialUp},
-        {{RegRoot::CurrentUser, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"},
-         Known::ShellFolders},
+        {{RegRoot::CurrentUser, kShellFoldersKey}, Known::ShellFolders},
         {{RegRoot::LocalMachine, u"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"}, Known::SystemInfo},
     };
     for (const auto &[key, known] : keys) {
@@ -119,7 +118,7 @@ std::optional<RegValue> LinuxRegistry::queryValue(RegKey key, const QString &nam
     case Known::DialUp:
         if (is("Default")) {
             const QString connection =
-                readSetting(m_programDir, QStringLiteral("Options"), QStringLiteral("DialConnection"));
+                lastValue(readSettings(m_programDir).entries, QStringLiteral("DialConnection"));
             if (!connection.isNull())
                 return stringValue(connection);
         }

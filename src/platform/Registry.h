@@ -20,6 +20,11 @@ struct RegValue
     QByteArray data;
 };
 
+// The key of the user's special folders; its value "Startup" is the folder
+// whose programs start at log-in.
+inline constexpr char16_t kShellFoldersKey[] =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
 // An open key; 0 is no key.
 using RegKey = quint64;
 

@@ -220,36 +220,56 @@ FileResult writeFileSafely(const QString &path, const QByteArray &content, mode_
     return FileResult::success();
 }
 
-FileResult copyFileSafely(const QString &from, const QString &to, FileSystemCalls *calls)
+namespace {
+
+// Reads an open file to its end into `out`, sized by the file's size when it
+// is known. Returns 0, or the errno of the read that failed.
+int readToEnd(int fd, off_t sizeHint, QByteArray *out)
 {
-    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return FileResult::failure(errno);
-
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return FileResult::failure(e);
-    }
-
-    QByteArray bytes;
+    out->clear();
+    out->reserve(qsizetype(sizeHint > 0 ? sizeHint : 0) + 1);
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int e = errno;
-            ::close(fd);
-            return FileResult::failure(e);
+            return errno;
         }
         if (n == 0)
-            break;
-        bytes.append(buf, n);
+            return 0;
+        out->append(buf, n);
     }
-    ::close(fd);
+}
 
+// Opens `path` for reading and reads it whole; `st` gets its status.
+FileResult readOpened(const QString &path, QByteArray *content, struct stat *st)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FileResult::failure(errno);
+    int error = ::fstat(fd, st) != 0 ? errno : 0;
+    if (error == 0)
+        error = readToEnd(fd, st->st_size, content);
+    ::close(fd);
+    return error ? FileResult::failure(error) : FileResult::success();
+}
+
+} // namespace
+
+FileResult readWholeFile(const QString &path, QByteArray *content)
+{
+    struct stat st;
+    return readOpened(path, content, &st);
+}
+
+FileResult copyFileSafely(const QString &from, const QString &to, FileSystemCalls *calls)
+{
+    QByteArray bytes;
+    struct stat st;
+    FileResult read = readOpened(from, &bytes, &st);
+    if (!read)
+        return read;
     return writeFileSafely(to, bytes, st.st_mode & 07777, calls);
 }
 

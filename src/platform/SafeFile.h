@@ -38,6 +38,9 @@ struct FileSystemCalls
 FileResult writeFileSafely(const QString &path, const QByteArray &content, mode_t newFileMode = 0644,
                            FileSystemCalls *calls = nullptr);
 
+// Reads the whole file into `content`; on failure, the system's reason.
+FileResult readWholeFile(const QString &path, QByteArray *content);
+
 // Copies `from` to `to` with writeFileSafely. A missing `from` fails with ENOENT.
 FileResult copyFileSafely(const QString &from, const QString &to, FileSystemCalls *calls = nullptr);
 

@@ -44,8 +44,11 @@ TEST_F(ResolverAtStartup, ResolverThatCannotStartEndsTheProgramWithTheReason)
 
 TEST_F(ResolverAtStartup, DnsServersSettingChoosesTheNameServers)
 {
+    // Read as every key of the file is: the key exactly as written, in any
+    // section, the last line winning.
     writeFile(programDir.filePath("kestrix.INI"),
-              "[Bookmarks]\r\nDnsServers=10.9.9.9\r\n[options]\r\ndnsservers=127.0.0.1:5353, [::1]:53\r\n");
+              "[Bookmarks]\r\nDnsServers=10.9.9.9\r\n[Options]\r\n"
+              "dnsservers=10.8.8.8\r\nDnsServers=127.0.0.1:5353, [::1]:53\r\n");
     start();
     EXPECT_EQ(resolver->serverLists, QStringList{"127.0.0.1:5353, [::1]:53"});
     EXPECT_TRUE(prompter.boxes().isEmpty());

@@ -18,16 +18,9 @@ namespace kestrix {
 namespace {
 
 using test::FaultyCalls;
+using test::modeOf;
 using test::readFile;
 using test::writeFile;
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return mode_t(-1);
-    return st.st_mode & 07777;
-}
 
 ino_t inodeOf(const QString &path)
 {

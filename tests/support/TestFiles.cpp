@@ -1,7 +1,9 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kestrix::test {
 
@@ -21,6 +23,27 @@ QByteArray readFile(const QString &path)
     if (bytes.isNull())
         bytes = QByteArray("");
     return bytes;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return mode_t(-1);
+    return st.st_mode & 07777;
+}
+
+QString desktopFileProblems(const QString &path)
+{
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {path});
+    if (!validate.waitForFinished(30000))
+        return QStringLiteral("desktop-file-validate did not run: ") + validate.errorString();
+    const QString said = QString::fromLocal8Bit(validate.readAll()).trimmed();
+    if (validate.exitStatus() != QProcess::NormalExit || validate.exitCode() != 0)
+        return said.isEmpty() ? QStringLiteral("desktop-file-validate failed") : said;
+    return said;
 }
 
 } // namespace kestrix::test

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 namespace kestrix::test {
 
@@ -11,5 +12,13 @@ namespace kestrix::test {
 void writeFile(const QString &path, const QByteArray &bytes);
 // The whole file, or a null QByteArray when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// The permission bits of the file itself (not of a link's target); -1 when
+// it is not there.
+mode_t modeOf(const QString &path);
+
+// What desktop-file-validate says about a desktop entry: empty when it
+// accepts the file, else its complaints (or why it could not run).
+QString desktopFileProblems(const QString &path);
 
 } // namespace kestrix::test
