@@ -18,17 +18,10 @@ namespace kestrix {
 namespace {
 
 using test::FaultyCalls;
+using test::inodeOf;
 using test::modeOf;
 using test::readFile;
 using test::writeFile;
-
-ino_t inodeOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_ino;
-}
 
 class SafeFileTest : public ::testing::Test
 {

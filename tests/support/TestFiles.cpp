@@ -33,6 +33,14 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 07777;
 }
 
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_ino;
+}
+
 QString desktopFileProblems(const QString &path)
 {
     QProcess validate;

@@ -16,6 +16,8 @@ QByteArray readFile(const QString &path);
 // The permission bits of the file itself (not of a link's target); -1 when
 // it is not there.
 mode_t modeOf(const QString &path);
+// The file's inode: a file replaced by rename has a new one. 0 when it is not there.
+ino_t inodeOf(const QString &path);
 
 // What desktop-file-validate says about a desktop entry: empty when it
 // accepts the file, else its complaints (or why it could not run).
