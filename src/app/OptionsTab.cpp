@@ -185,12 +185,10 @@ void frmMain::cmdApply_Click()
                                              QString::fromUtf16(kShellFoldersKey), QStringLiteral("Startup"));
         settings.writeOption(QStringLiteral("Startup"), chkStartup->isChecked());
         // Without a Startup folder there is no launcher to make or remove.
-        if (!startup.isEmpty()) {
-            if (chkStartup->isChecked())
-                fCreateShellLink(startup, kLauncherName, target, m_programDir);
-            else
-                deleteShellLink(startup, kLauncherName);
-        }
+        if (chkStartup->isChecked())
+            fCreateShellLink(startup, kLauncherName, target, m_programDir);
+        else
+            deleteShellLink(startup, kLauncherName);
         setTag(chkStartup, {});
     }
 

@@ -4,8 +4,6 @@
 #include "platform/TextLines.h"
 
 #include <QDir>
-#include <QFile>
-#include <cerrno>
 
 namespace kestrix::HostsFile {
 

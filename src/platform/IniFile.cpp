@@ -71,6 +71,10 @@ IniContent readIniEntries(const QString &path)
         return content;
     QByteArray data;
     content.read = readWholeFile(path, &data);
+    if (!content.read && content.read.errorCode == ENOENT) {
+        content.path.clear();
+        content.read = FileResult::success();
+    }
     if (!content.read)
         return content;
     LineReader reader(data);

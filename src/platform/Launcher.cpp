@@ -76,6 +76,8 @@ QString shellLinkPath(const QString &folder, const QString &name)
 FileResult fCreateShellLink(const QString &folder, const QString &name, const QString &target,
                             const QString &workingDir)
 {
+    if (folder.isEmpty())
+        return FileResult::failure(EINVAL);
     if (!QDir().mkpath(folder))
         return FileResult::failure(errno ? errno : EACCES);
     const QString path = shellLinkPath(folder, name);
@@ -90,6 +92,8 @@ FileResult fCreateShellLink(const QString &folder, const QString &name, const QS
 
 FileResult deleteShellLink(const QString &folder, const QString &name)
 {
+    if (folder.isEmpty())
+        return FileResult::success();
     const QByteArray path = QFile::encodeName(shellLinkPath(folder, name));
     if (::unlink(path.constData()) != 0 && errno != ENOENT)
         return FileResult::failure(errno);

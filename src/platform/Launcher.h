@@ -26,7 +26,8 @@ QString escapeDesktopString(const QString &text);
 QByteArray desktopEntryText(const QString &name, const QString &target, const QString &workingDir);
 
 // Writes `folder`/`name`.desktop (mode 0755, as desktops want launchers to
-// be executable), making the folder if need be.
+// be executable), making the folder if need be. An empty folder names no
+// place: nothing is made or, below, removed.
 FileResult fCreateShellLink(const QString &folder, const QString &name, const QString &target,
                             const QString &workingDir);
 

@@ -222,23 +222,28 @@ FileResult writeFileSafely(const QString &path, const QByteArray &content, mode_
 
 namespace {
 
-// Reads an open file to its end into `out`, sized by the file's size when it
-// is known. Returns 0, or the errno of the read that failed.
+// Reads an open file to its end straight into `out`, sized by the file's
+// size when it is known. Returns 0, or the errno of the read that failed.
 int readToEnd(int fd, off_t sizeHint, QByteArray *out)
 {
-    out->clear();
-    out->reserve(qsizetype(sizeHint > 0 ? sizeHint : 0) + 1);
-    char buf[65536];
+    qsizetype used = 0;
+    out->resize(qsizetype(sizeHint > 0 ? sizeHint : 0) + 65536);
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == out->size())
+            out->resize(out->size() * 2);
+        const ssize_t n = ::read(fd, out->data() + used, size_t(out->size() - used));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            const int error = errno;
+            out->clear();
+            return error;
         }
-        if (n == 0)
+        if (n == 0) {
+            out->resize(used);
             return 0;
-        out->append(buf, n);
+        }
+        used += n;
     }
 }
 
