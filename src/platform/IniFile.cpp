@@ -56,7 +56,7 @@ bool isKeyLine(const QString &line, const QString &key)
     return equals >= 0 && line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0;
 }
 
-bool holdsLineBreak(const QString &text)
+bool breaksTheLine(const QString &text)
 {
     return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
 }
@@ -105,7 +105,7 @@ QString lastValue(const QList<IniEntry> &entries, QStringView key)
 FileResult WriteIniString(const QString &section, const QString &key, const QString &value,
                           const QString &fileName)
 {
-    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
+    if (breaksTheLine(section) || breaksTheLine(key) || breaksTheLine(value))
         return FileResult::failure(EINVAL);
 
     QByteArray data;
