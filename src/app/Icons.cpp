@@ -37,6 +37,30 @@ QPixmap programPixmap(int size, const QColor &badge)
     return pm;
 }
 
+// A round badge with a white mark on it; `mark` draws on a 0..1 square.
+template <typename Mark> QPixmap badge(const QColor &colour, int size, Mark mark)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour.darker(160), 1));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    p.scale(size, size);
+    QPen pen(Qt::white, 0.13);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    mark(p);
+    return pm;
+}
+
+// The same greens and reds as the tray badges.
+const QColor goodColour(0x20, 0xa0, 0x30);
+const QColor badColour(0xd0, 0x20, 0x20);
+
 } // namespace
 
 QIcon program(const QColor &badge)
@@ -97,6 +121,42 @@ QPixmap browser(const QColor &colour, int size)
     p.drawEllipse(r.adjusted(r.width() * 0.3, 0, -r.width() * 0.3, 0));
     p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
     return pm;
+}
+
+QPixmap added(int size)
+{
+    return badge(goodColour, size, [](QPainter &p) {
+        p.drawLine(QPointF(0.5, 0.27), QPointF(0.5, 0.73));
+        p.drawLine(QPointF(0.27, 0.5), QPointF(0.73, 0.5));
+    });
+}
+
+QPixmap notFound(int size)
+{
+    return badge(badColour, size, [](QPainter &p) {
+        QPainterPath hook;
+        hook.moveTo(0.36, 0.38);
+        hook.cubicTo(0.36, 0.20, 0.64, 0.20, 0.64, 0.36);
+        hook.cubicTo(0.64, 0.48, 0.50, 0.48, 0.50, 0.60);
+        p.drawPath(hook);
+        p.drawPoint(QPointF(0.5, 0.76));
+    });
+}
+
+QPixmap verified(int size)
+{
+    return badge(goodColour, size, [](QPainter &p) {
+        const QPointF tick[] = {{0.28, 0.52}, {0.44, 0.68}, {0.72, 0.34}};
+        p.drawPolyline(tick, 3);
+    });
+}
+
+QPixmap deleted(int size)
+{
+    return badge(badColour, size, [](QPainter &p) {
+        p.drawLine(QPointF(0.32, 0.32), QPointF(0.68, 0.68));
+        p.drawLine(QPointF(0.68, 0.32), QPointF(0.32, 0.68));
+    });
 }
 
 } // namespace kestrix::Icons

@@ -18,4 +18,11 @@ QIcon folder();
 // A globe standing for a web browser, in the given colour.
 QPixmap browser(const QColor &colour, int size);
 
+// The report window's pictures, `size` pixels across: a server added, not
+// found, verified, deleted.
+QPixmap added(int size);
+QPixmap notFound(int size);
+QPixmap verified(int size);
+QPixmap deleted(int size);
+
 } // namespace kestrix::Icons

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "maintain/ReportData.h"
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace kestrix {
+
+// What the program has done to the host table since it started: the servers
+// added, not found, verified and deleted, each as a sorted list of names with
+// its total. The window is made once and then only shown and hidden, so the
+// lists keep every name until the program ends.
+class frmReport : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The lists show `data` as it is and follow it from then on.
+    explicit frmReport(const ReportData &data, QWidget *parent = nullptr);
+
+    // Fills the four totals from the data: the count in digits, or "None" for 0.
+    void showTotals();
+
+    QGroupBox *Frame1 = nullptr;
+    QLabel *imgAdd = nullptr;
+    QLabel *lblAdd = nullptr;
+    QLabel *lblTotAdd = nullptr;
+    QListWidget *lstAdd = nullptr;
+    QLabel *imgNotFound = nullptr;
+    QLabel *lblNotFound = nullptr;
+    QLabel *lblTotNotFound = nullptr;
+    QListWidget *lstNotFound = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QLabel *imgVerified = nullptr;
+    QLabel *lblVerified = nullptr;
+    QLabel *lblTotVerified = nullptr;
+    QListWidget *lstVerify = nullptr;
+    QLabel *imgDeleted = nullptr;
+    QLabel *lblDeleted = nullptr;
+    QLabel *lblTotDeleted = nullptr;
+    QListWidget *lstDelete = nullptr;
+    QPushButton *cmdDone = nullptr;
+
+public slots:
+    void cmdDone_Click();
+
+protected:
+    // Closing the window only hides it, as "&Cancel" does.
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void setupUi();
+    // Moves and grows what the captions' real widths push aside, then fixes
+    // the window's size around it all.
+    void fitToContents();
+    QListWidget *listFor(ReportData::List list) const;
+
+    const ReportData &m_data;
+};
+
+} // namespace kestrix
