@@ -191,6 +191,14 @@ qsizetype HostTable::findByPrefix(const QString &text)
     return m_current;
 }
 
+qsizetype HostTable::findByName(const QString &name)
+{
+    const QByteArray wanted = toFileText(name);
+    const qsizetype at = lowerBound(wanted);
+    m_current = at < count() && compareNames(nameBytes(at), wanted) == 0 ? at : -1;
+    return m_current;
+}
+
 qsizetype HostTable::FindIpInHosts(const QString &address)
 {
     const QByteArray wanted = toFileText(address);

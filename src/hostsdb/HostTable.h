@@ -69,6 +69,9 @@ public:
     // The first entry whose entry text begins with `text`, compared without
     // regard to case, becomes current.
     qsizetype findByPrefix(const QString &text);
+    // The first entry whose name is `name`, compared without regard to case,
+    // becomes current.
+    qsizetype findByName(const QString &name);
     // The first entry, in list order, whose address is exactly `address` becomes current.
     qsizetype FindIpInHosts(const QString &address);
 

@@ -84,6 +84,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindByPrefix,
                                            PrefixCase{"past_the_end", "zzz", -1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A server is known only under its own name: a longer name that begins with
+// it, or a shorter one it begins with, is another server.
+TEST(HostTable, FindByNameMatchesTheWholeNameInAnyCase)
+{
+    std::unique_ptr<HostTable> table(
+        tableOf("10.0.0.1 news.example.org.au\n10.0.0.2 Beta.example.org\n10.0.0.3 beta.example.org\n"));
+    // Sorted: Beta.example.org, beta.example.org, news.example.org.au
+    const struct
+    {
+        const char *name;
+        qsizetype current;
+    } cases[] = {{"BETA.example.org", 0},
+                 {"news.example.org", -1},
+                 {"news.example.org.au", 2},
+                 {"news.example.org.au.", -1},
+                 {"n", -1},
+                 {"", -1},
+                 {"zzz", -1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(table->findByName(QString::fromLatin1(c.name)), c.current) << c.name;
+        EXPECT_EQ(table->currentEntry(), c.current) << c.name;
+    }
+}
+
 TEST(HostTable, ChangesKeepOrderAndSetTheModifiedFlag)
 {
     std::unique_ptr<HostTable> table(tableOf("10.0.0.1 b\n10.0.0.2 d\n"));

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrix {
+
+// Cuts what the user typed (a server name, a URL, an address) down to the
+// server it names: blanks and tabs at both ends go, then a leading scheme
+// ("https://"), a user part ending in "@", everything from the first "/", "?"
+// or "#", and a port after the host's ":". An IPv6 address stays whole, with
+// the brackets of a URL taken off. The case of the name stays as typed.
+QString ServerNameOf(const QString &line);
+
+} // namespace kestrix
