@@ -9,8 +9,10 @@
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayIcon.h"
+#include "resolve/AddCommand.h"
 #include "resolve/AresResolver.h"
 #include "resolve/Connection.h"
+#include "resolve/InputBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,8 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setupUi();
+    m_input = new InputBox(*this);
+    m_add = new AddCommand(*this, *m_input);
     connectSignals();
     // The timer runs from the moment the window exists; its tick shows it.
     Timer1->start();
@@ -52,6 +56,7 @@ void frmMain::connectSignals()
     connect(cmdSave, &QPushButton::clicked, this, &frmMain::cmdSave_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExit_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
+    connect(cmdReport, &QPushButton::clicked, this, &frmMain::cmdReport_Click);
     connect(cmdHelp, &QPushButton::clicked, this, &frmMain::cmdHelp_Click);
     // A box's handler runs also when start-up sets its value.
     connect(chkTop, &QCheckBox::toggled, this, &frmMain::chkTop_Click);
@@ -64,7 +69,7 @@ void frmMain::connectSignals()
 
     connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);
     connect(mnuSave, &QAction::triggered, this, &frmMain::cmdSave_Click);
-    connect(mnuReport, &QAction::triggered, cmdReport, &QPushButton::click);
+    connect(mnuReport, &QAction::triggered, this, &frmMain::mnuReport_Click);
     connect(mnuAbout, &QAction::triggered, cmdAbout, &QPushButton::click);
     connect(mnuHelp, &QAction::triggered, this, &frmMain::cmdHelp_Click);
     connect(mnuExit, &QAction::triggered, this, &frmMain::cmdExit_Click);
@@ -78,8 +83,6 @@ void frmMain::connectSignals()
         auto *enter = new QShortcut(QKeySequence(key), this);
         connect(enter, &QShortcut::activated, this, &frmMain::runDefaultButton);
     }
-    // The input box would take Enter as a new line; there Ctrl+Enter is the new line.
-    txtHostName->installEventFilter(this);
 
     // The count in panel 1 follows the table.
     connect(&m_hosts, &QAbstractItemModel::rowsInserted, this, &frmMain::ShowCount);
@@ -146,29 +149,22 @@ bool frmMain::ConfirmConnected()
 // them; start-up already calls them at their place.
 void frmMain::RegisterHelpFile() {}
 void frmMain::CheckHostsFile() {}
-void frmMain::optFindIp_Click() {}
-void frmMain::cmdOK_Click() {}
 void frmMain::cmdHelp_Click() {}
+
+void frmMain::optFindIp_Click()
+{
+    m_input->optFindIp_Click();
+}
+
+void frmMain::cmdOK_Click()
+{
+    m_add->cmdOK_Click();
+}
 
 void frmMain::runDefaultButton()
 {
     if (cmdOK->isEnabled() && SSTab1->currentIndex() == 0)
         cmdOK->click();
-}
-
-bool frmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == txtHostName && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (key->modifiers() & Qt::ControlModifier)
-                txtHostName->insertPlainText(QStringLiteral("\n"));
-            else
-                runDefaultButton();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::Timer1_Timer()
@@ -294,7 +290,9 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    cmdExit_Click();
+    // While a command has the window locked, Exit is locked too.
+    if (isEnabled())
+        cmdExit_Click();
 }
 
 void frmMain::changeEvent(QEvent *event)
@@ -307,8 +305,23 @@ void frmMain::changeEvent(QEvent *event)
 void frmMain::Form_Resize()
 {
     // Without a tray the window stays in the task bar, so it can be brought back.
-    if (!m_services.tray->isAvailable())
-        return;
+    if (m_services.tray->isAvailable())
+        hideInTray();
+}
+
+void frmMain::minimizeToTray()
+{
+    // Hidden straight away rather than minimised first: the desktop's answer
+    // to a minimise can arrive after a short command has already brought the
+    // window back, and would hide it again.
+    if (m_services.tray->isAvailable())
+        hideInTray();
+    else
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void frmMain::hideInTray()
+{
     hide();
     // The first minimise adds the icon; later ones find it there and leave
     // it with the picture and tip the last command gave it.

@@ -2,6 +2,7 @@
 
 #include "app/frmSplash.h"
 #include "hostsdb/HostTable.h"
+#include "maintain/ReportData.h"
 #include "platform/TrayIcon.h"
 
 #include <QIcon>
@@ -30,13 +31,16 @@ class QFrame;
 
 namespace kestrix {
 
+class AddCommand;
 class ConnectionCheck;
+class InputBox;
 class Prompter;
 class Registry;
 class Resolver;
 class Shell;
 class SingleInstance;
 class StatusIndicator;
+class frmReport;
 
 // What the main window needs from the platform, handed in by main() or by a test.
 struct frmMainServices
@@ -69,6 +73,9 @@ public:
     bool Form_Load();
 
     HostTable &hostTable() { return m_hosts; }
+    ReportData &report() { return m_report; }
+    Prompter &prompter() const { return *m_services.prompter; }
+    InputBox *inputBox() const { return m_input; }
     QString windowsDir() const { return m_windowsDir; }
     QString programDir() const { return m_programDir; }
     frmSplash *splash() const { return m_splash; }
@@ -96,6 +103,18 @@ public:
 
     // A button and its tray menu twin are always enabled together.
     void setCommandEnabled(QPushButton *button, bool enabled);
+
+    // Takes the window to the tray, as a minimise does, for a command
+    // working in background mode.
+    void minimizeToTray();
+    // Brings the window back from the tray: shown, in its normal state, in front.
+    void restoreFromTray();
+
+    // Enter anywhere in the window: OK, when the "&Add" tab is in front.
+    void runDefaultButton();
+
+    // The report window, made the first time it is asked for and then kept.
+    frmReport *reportWindow();
 
     void LoadHostsFile();
     // Backs up and rewrites the hosts file; a failure is reported and
@@ -181,6 +200,8 @@ public slots:
     void cmdSave_Click();
     void cmdExit_Click();
     void cmdOK_Click();
+    void cmdReport_Click();
+    void mnuReport_Click();
     void cmdHelp_Click();
     void mnuOpen_Click();
     void SSTab1_Click();
@@ -195,7 +216,6 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupUi();
@@ -203,9 +223,8 @@ private:
     void fitFramesToContents();
     void connectSignals();
     void Form_Resize();
-    void runDefaultButton();
+    void hideInTray();
     void trayClicked(TrayIcon::Click click);
-    void restoreFromTray();
     void QuitProgram();
 
     bool CreateResolver();
@@ -227,6 +246,10 @@ private:
     Registry *m_registry = nullptr;
     std::unique_ptr<ConnectionCheck> m_connection;
     HostTable m_hosts;
+    ReportData m_report;
+    InputBox *m_input = nullptr;
+    AddCommand *m_add = nullptr;
+    QPointer<frmReport> m_frmReport;
     std::unique_ptr<StatusIndicator> m_indicator;
     QPointer<frmSplash> m_splash;
     QLabel *m_panel1 = nullptr;

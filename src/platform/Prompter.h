@@ -23,6 +23,8 @@ public:
     // The two kinds of box the program shows most: an error it reports and a
     // question it asks.
     void error(QObject *owner, const QString &text);
+    // A mistake of the user's, under the same title as an error.
+    void warn(QObject *owner, const QString &text);
     MsgAnswer confirm(QObject *owner, const QString &text, MsgButtons buttons);
 };
 

@@ -63,6 +63,14 @@ protected:
         return QTest::qWaitForWindowActive(window.get());
     }
 
+    // The line state the connection check reads: up or down.
+    void setLineUp(bool up)
+    {
+        registry.setValue(
+            RegRoot::LocalMachine, QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess"),
+            QStringLiteral("Remote Connection"), REG_BINARY, QByteArray(up ? "\x01\0\0\0" : "\0\0\0\0", 4));
+    }
+
     QString systemPath(const char *name) const { return systemDir.filePath(QLatin1String(name)); }
 
     template <typename T> T *control(const char *name) const

@@ -20,17 +20,29 @@ void FakeResolver::GetHostByIP(const QString &address, QObject *context, Callbac
 void FakeResolver::queue(QObject *context, Callback done, LookupAnswer answer)
 {
     m_pending.append({context, context != nullptr, std::move(done), std::move(answer)});
-    if (m_pending.size() == 1)
+    if (!hold && m_pending.size() == 1)
         QTimer::singleShot(0, this, &FakeResolver::deliver);
 }
 
 void FakeResolver::deliver()
 {
+    if (hold)
+        return;
     const QList<Pending> ready = std::exchange(m_pending, {});
     for (const Pending &p : ready) {
         if (!p.hasContext || p.context)
             p.done(p.answer);
     }
+}
+
+bool FakeResolver::releaseOne()
+{
+    if (m_pending.isEmpty())
+        return false;
+    const Pending p = m_pending.takeFirst();
+    if (!p.hasContext || p.context)
+        p.done(p.answer);
+    return true;
 }
 
 void FakeResolver::cancelAll()

@@ -8,8 +8,8 @@
 
 namespace kestrix::test {
 
-// A resolver that answers from tables, on the next turn of the event loop,
-// for window tests that must not depend on a name server.
+// A resolver that answers from tables, on the next turn of the event loop
+// or when the test says so, for window tests that must not depend on a name server.
 class FakeResolver : public Resolver
 {
     Q_OBJECT
@@ -21,6 +21,13 @@ public:
     int inFlight() const override { return int(m_pending.size()); }
     bool setServers(const QString &list, QString *error) override;
     std::optional<NameServer> firstServer() const override;
+
+    // While `hold` is on, answers wait until the test releases them, so it
+    // can look at the window while a look-up is in flight.
+    bool hold = false;
+    int held() const { return int(m_pending.size()); }
+    // Delivers the oldest answer still waiting; false when there is none.
+    bool releaseOne();
 
     QHash<QString, QStringList> addressesOf; // name -> addresses; missing: not found
     QHash<QString, QString> nameOf;          // address -> name; missing: not found

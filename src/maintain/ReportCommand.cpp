@@ -1,0 +1,36 @@
+// The Report command of the main window.
+
+#include "app/WindowHelpers.h"
+#include "app/frmMain.h"
+#include "maintain/frmReport.h"
+
+#include <QCheckBox>
+
+namespace kestrix {
+
+frmReport *frmMain::reportWindow()
+{
+    if (!m_frmReport)
+        m_frmReport = new frmReport(m_report, this);
+    return m_frmReport;
+}
+
+void frmMain::cmdReport_Click()
+{
+    frmReport *report = reportWindow();
+    report->showTotals();
+    // Follows the option both ways, so turning it off lets the report go too.
+    SetAlwaysOnTop(report, chkTop->isChecked());
+    // The main window takes no input until the report is hidden again.
+    report->setWindowModality(Qt::ApplicationModal);
+    report->show();
+    report->raise();
+    report->activateWindow();
+}
+
+void frmMain::mnuReport_Click()
+{
+    cmdReport_Click();
+}
+
+} // namespace kestrix

@@ -1,0 +1,510 @@
+#include "app/MainWindowFixture.h"
+#include "app/StatusIndicator.h"
+#include "maintain/ReportData.h"
+#include "support/DnsServer.h"
+#include "support/QtPrinters.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace kestrix {
+namespace {
+
+using Light = StatusIndicator::Light;
+using List = ReportData::List;
+using test::writeFile;
+
+const QString kNotFoundPanel = QStringLiteral("Unknown probably due typing mistake or connection failed");
+const QString kKnownPanel = QStringLiteral("Server already inserted in the Hosts database");
+
+class AddFixture : public test::MainWindowFixture
+{
+protected:
+    void startAdding(const QByteArray &hosts = "10.0.0.1 b.example.org\n")
+    {
+        setLineUp(true);
+        startWithHosts(hosts);
+        ASSERT_TRUE(showActive());
+        resolver->addressesOf = {{"a.example.org", {"192.0.2.1", "192.0.2.11"}},
+                                 {"news.example.org", {"192.0.2.2"}},
+                                 {"news.example.org.au", {"192.0.2.3"}},
+                                 {"c.example.org", {"192.0.2.4"}},
+                                 {"d.example.org", {"192.0.2.5"}}};
+        resolver->nameOf = {{"192.0.2.7", "seven.example.org"}};
+    }
+
+    // Types the input and presses Enter, as the user does.
+    void add(const QString &input)
+    {
+        window->txtHostName->setFocus();
+        window->txtHostName->setPlainText(input);
+        QTest::keyClick(window->txtHostName, Qt::Key_Return);
+    }
+
+    // Lets the fake resolver answer until the command has ended.
+    void finishRun()
+    {
+        for (int i = 0; i < 100 && !window->isEnabled(); ++i)
+            QTest::qWait(5);
+        ASSERT_TRUE(window->isEnabled()) << "the run did not end";
+    }
+
+    QStringList entries() const
+    {
+        QStringList all;
+        for (qsizetype i = 0; i < window->hostTable().count(); ++i)
+            all.append(window->hostTable().entryText(i));
+        return all;
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const auto &box : prompter.boxes())
+            texts.append(box.text);
+        return texts;
+    }
+
+    void backgroundMode() { window->chkBackground->setChecked(true); }
+};
+
+// One run of the add command and everything it leaves behind.
+struct AddCase
+{
+    const char *label;
+    QByteArray hosts;
+    QString input;
+    bool findDns = false;
+    bool background = false;
+    // What the run leaves.
+    QStringList asked;
+    QStringList entries;
+    QString panel1;
+    QString panel2;
+    QString action;
+    Light light;
+    QStringList added;
+    QStringList notFound;
+    QStringList messages;
+    QString trayTip; // background mode only
+    QString box;     // the input box afterwards
+};
+
+class AddRun : public AddFixture, public ::testing::WithParamInterface<AddCase>
+{
+};
+
+TEST_P(AddRun, LeavesTheTableReportAndIndicatorAsExpected)
+{
+    const AddCase &c = GetParam();
+    startAdding(c.hosts);
+    if (c.findDns)
+        window->optFindDns->setChecked(true);
+    if (c.background)
+        backgroundMode();
+    add(c.input);
+    finishRun();
+
+    EXPECT_EQ(resolver->asked, c.asked);
+    EXPECT_EQ(entries(), c.entries);
+    EXPECT_EQ(window->panel1(), c.panel1);
+    EXPECT_EQ(window->panel2(), c.panel2);
+    EXPECT_EQ(window->lblAction->text(), c.action);
+    EXPECT_EQ(window->indicator()->light(), c.light);
+    EXPECT_EQ(window->report().names(List::Add), c.added);
+    EXPECT_EQ(window->report().intTotAdd(), c.added.size());
+    EXPECT_EQ(window->report().names(List::NotFound), c.notFound);
+    EXPECT_EQ(window->report().intTotNotFound(), c.notFound.size());
+    EXPECT_EQ(boxTexts(), c.messages);
+    for (const auto &box : prompter.boxes()) {
+        EXPECT_EQ(box.title, "Error message");
+        EXPECT_EQ(box.icon, MsgIcon::Warning);
+    }
+    if (c.background) {
+        EXPECT_EQ(tray.tip, c.trayTip);
+    }
+    EXPECT_EQ(window->txtHostName->toPlainText(), c.box);
+
+    // The end of every run: unlocked, Save only for a changed table, Report
+    // once there is something to report, OK until the next edit.
+    EXPECT_FALSE(window->cmdOK->isEnabled());
+    EXPECT_EQ(window->cmdSave->isEnabled(), !c.added.isEmpty());
+    EXPECT_EQ(window->mnuSave->isEnabled(), !c.added.isEmpty());
+    EXPECT_EQ(window->cmdReport->isEnabled(), !(c.added.isEmpty() && c.notFound.isEmpty()));
+    EXPECT_EQ(window->mnuReport->isEnabled(), window->cmdReport->isEnabled());
+    for (QPushButton *b : {window->cmdAbout, window->cmdHelp, window->cmdExit})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    for (QAction *a : {window->mnuAbout, window->mnuHelp, window->mnuExit})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->focusWidget(), window->txtHostName);
+    EXPECT_EQ(window->txtHostName->textCursor().selectedText(), c.box);
+    EXPECT_EQ(prompter.unexpected(), 0);
+}
+
+const QByteArray kStored = "10.0.0.1 b.example.org\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AddRun,
+    ::testing::Values(AddCase{"Found",
+                              kStored,
+                              "a.example.org",
+                              false,
+                              false,
+                              {"a.example.org"},
+                              {"a.example.org/192.0.2.1", "b.example.org/10.0.0.1"},
+                              "Servers known: 2 ",
+                              "192.0.2.1",
+                              "Done!",
+                              Light::Green,
+                              {"a.example.org"},
+                              {},
+                              {},
+                              {},
+                              "a.example.org"},
+                      AddCase{"NotFound",
+                              kStored,
+                              "nx.example.org",
+                              false,
+                              false,
+                              {"nx.example.org"},
+                              {"b.example.org/10.0.0.1"},
+                              "Servers known: 1 ",
+                              kNotFoundPanel,
+                              "Unknown!",
+                              Light::Red,
+                              {},
+                              {"nx.example.org"},
+                              {},
+                              {},
+                              "nx.example.org"},
+                      // Known by its name in any case; in the foreground the user is told.
+                      AddCase{"KnownInOtherCase",
+                              kStored,
+                              "B.Example.ORG",
+                              false,
+                              false,
+                              {},
+                              {"b.example.org/10.0.0.1"},
+                              "Servers known: 1 ",
+                              kKnownPanel,
+                              "Already known!",
+                              Light::Red,
+                              {},
+                              {},
+                              {"Server B.Example.ORG already known"},
+                              {},
+                              "B.Example.ORG"},
+                      AddCase{"KnownInBackgroundTellsOnlyTheTray",
+                              kStored,
+                              "b.example.org",
+                              false,
+                              true,
+                              {},
+                              {"b.example.org/10.0.0.1"},
+                              "Servers known: 1 ",
+                              kKnownPanel,
+                              "Already known!",
+                              Light::Red,
+                              {},
+                              {},
+                              {},
+                              "Server already known!",
+                              "b.example.org"},
+                      // A stored name that merely begins with the typed one is another server.
+                      AddCase{"LongerStoredNameIsAnotherServer",
+                              "10.0.0.9 news.example.org.au\n",
+                              "news.example.org",
+                              false,
+                              false,
+                              {"news.example.org"},
+                              {"news.example.org/192.0.2.2", "news.example.org.au/10.0.0.9"},
+                              "Servers known: 2 ",
+                              "192.0.2.2",
+                              "Done!",
+                              Light::Green,
+                              {"news.example.org"},
+                              {},
+                              {},
+                              {},
+                              "news.example.org"},
+                      AddCase{"SameNameTwice",
+                              kStored,
+                              "a.example.org\nA.example.org",
+                              false,
+                              false,
+                              {"a.example.org"},
+                              {"a.example.org/192.0.2.1", "b.example.org/10.0.0.1"},
+                              "Servers known: 2 ",
+                              kKnownPanel,
+                              "Already known!",
+                              Light::Red,
+                              {"a.example.org"},
+                              {},
+                              {"Server A.example.org already known"},
+                              {},
+                              "A.example.org"},
+                      // The URL is cut to its host, case kept; blank and empty lines add nothing.
+                      AddCase{
+                          "UrlsAndEmptyLines",
+                          kStored,
+                          "HTTPS://A.Example.org:443/a?b#c\n\n \t\nuser@c.example.org\n",
+                          false,
+                          false,
+                          {"A.Example.org", "c.example.org"},
+                          {"A.Example.org/192.0.2.1", "b.example.org/10.0.0.1", "c.example.org/192.0.2.4"},
+                          "Servers known: 3 ",
+                          "192.0.2.4",
+                          "Done!",
+                          Light::Green,
+                          {"A.Example.org", "c.example.org"},
+                          {},
+                          {},
+                          {},
+                          "c.example.org"},
+                      // Text that cannot be a server name is never asked for.
+                      AddCase{"NotAServerName",
+                              kStored,
+                              "bad name.example.org",
+                              false,
+                              false,
+                              {},
+                              {"b.example.org/10.0.0.1"},
+                              "Servers known: 1 ",
+                              kNotFoundPanel,
+                              "Unknown!",
+                              Light::Red,
+                              {},
+                              {"bad name.example.org"},
+                              {},
+                              {},
+                              "bad name.example.org"},
+                      AddCase{"FindDnsFound",
+                              kStored,
+                              "192.0.2.7",
+                              true,
+                              true,
+                              {"192.0.2.7"},
+                              {"b.example.org/10.0.0.1", "seven.example.org/192.0.2.7"},
+                              "Servers known: 2 ",
+                              "seven.example.org",
+                              "Done!",
+                              Light::Green,
+                              {"192.0.2.7"},
+                              {},
+                              {},
+                              "Done!",
+                              "192.0.2.7"},
+                      AddCase{"FindDnsKnownAddress",
+                              kStored,
+                              "10.0.0.1",
+                              true,
+                              false,
+                              {},
+                              {"b.example.org/10.0.0.1"},
+                              "Servers known: 1 ",
+                              kKnownPanel,
+                              "Already known!",
+                              Light::Red,
+                              {},
+                              {},
+                              {"Server 10.0.0.1 already known"},
+                              {},
+                              "10.0.0.1"},
+                      AddCase{"NotFoundInBackground",
+                              kStored,
+                              "nx.example.org",
+                              false,
+                              true,
+                              {"nx.example.org"},
+                              {"b.example.org/10.0.0.1"},
+                              "Servers known: 1 ",
+                              kNotFoundPanel,
+                              "Unknown!",
+                              Light::Red,
+                              {},
+                              {"nx.example.org"},
+                              {},
+                              "Unknown!",
+                              "nx.example.org"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(AddFixture, WhileALookUpWaitsTheWindowIsLockedAndShowsTheLine)
+{
+    startAdding();
+    resolver->hold = true;
+    add("a.example.org\nnx.example.org\nb.example.org\nc.example.org\nd.example.org");
+
+    ASSERT_EQ(resolver->held(), 1);
+    EXPECT_FALSE(window->isEnabled());
+    for (QPushButton *b : {window->cmdOK, window->cmdSave, window->cmdReport, window->cmdAbout,
+                           window->cmdHelp, window->cmdExit})
+        EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
+    for (QAction *a :
+         {window->mnuSave, window->mnuReport, window->mnuAbout, window->mnuHelp, window->mnuExit})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(window->indicator()->light(), Light::Yellow);
+    EXPECT_EQ(window->lblAction->text(), "Finding Ip address...");
+    EXPECT_EQ(window->panel2(), "Request 1 of 5 - Please wait...");
+    EXPECT_EQ(window->txtHostName->toPlainText(), "a.example.org");
+    EXPECT_EQ(window->txtBckHostName->toPlainText().count(u'\n'), 4);
+
+    // Esc and the title bar cannot end the program under a running command.
+    window->close();
+    EXPECT_EQ(quit->count(), 0);
+
+    ASSERT_TRUE(resolver->releaseOne());
+    ASSERT_EQ(resolver->held(), 1);
+    EXPECT_EQ(window->panel2(), "Request 2 of 5 - Please wait...");
+    EXPECT_EQ(window->txtHostName->toPlainText(), "nx.example.org");
+    EXPECT_FALSE(window->isEnabled());
+    EXPECT_EQ(window->report().names(List::Add), QStringList{"a.example.org"});
+
+    // Line 3 is known: its message comes before line 4 is looked up.
+    ASSERT_TRUE(resolver->releaseOne());
+    EXPECT_EQ(boxTexts(), QStringList{"Server b.example.org already known"});
+    EXPECT_EQ(resolver->asked, (QStringList{"a.example.org", "nx.example.org", "c.example.org"}));
+    EXPECT_EQ(window->panel2(), "Request 4 of 5 - Please wait...");
+
+    while (resolver->releaseOne()) {
+    }
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->panel2(), "192.0.2.5");
+    EXPECT_EQ(window->report().names(List::Add),
+              (QStringList{"a.example.org", "c.example.org", "d.example.org"}));
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"nx.example.org"});
+}
+
+TEST_F(AddFixture, InBackgroundModeTheRunHidesTheWindowAndReportsThroughTheTray)
+{
+    startAdding();
+    backgroundMode();
+    resolver->hold = true;
+    add("a.example.org\nnx.example.org");
+
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(tray.shown);
+    EXPECT_EQ(tray.tip, "Finding Ip address of a.example.org...");
+    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixY.cacheKey());
+    ASSERT_TRUE(resolver->releaseOne());
+    // The answer's tray state gives way at once to the next line's.
+    EXPECT_EQ(tray.tip, "Finding Ip address of nx.example.org...");
+    ASSERT_TRUE(resolver->releaseOne());
+    EXPECT_EQ(tray.tip, "Unknown!");
+    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixR.cacheKey());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(AddFixture, NothingToAddOrNoLineChangesNothing)
+{
+    startAdding();
+    const auto expectUntouched = [&] {
+        EXPECT_TRUE(resolver->asked.isEmpty());
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_TRUE(window->cmdOK->isEnabled());
+        EXPECT_FALSE(window->cmdReport->isEnabled());
+        EXPECT_EQ(window->report().sum(), 0);
+        EXPECT_EQ(window->indicator()->light(), Light::Gray);
+        EXPECT_EQ(entries(), QStringList{"b.example.org/10.0.0.1"});
+    };
+
+    window->cmdOK_Click();
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].text, "No server specified!");
+    EXPECT_EQ(prompter.boxes()[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(prompter.boxes()[0].title, "Error message");
+    expectUntouched();
+
+    // With another tab in front Enter does nothing at all.
+    window->txtHostName->setPlainText(QStringLiteral("a.example.org"));
+    window->SSTab1->setCurrentIndex(1);
+    window->cmdOK_Click();
+    EXPECT_EQ(prompter.boxes().size(), 1);
+    expectUntouched();
+
+    window->SSTab1->setCurrentIndex(0);
+    setLineUp(false);
+    prompter.script(MsgAnswer::No);
+    add("a.example.org");
+    ASSERT_EQ(prompter.boxes().size(), 2);
+    EXPECT_EQ(prompter.boxes()[1].title, "Check Internet connection");
+    EXPECT_TRUE(shell.started().isEmpty());
+    expectUntouched();
+}
+
+TEST_F(AddFixture, SaveStaysOfferedAfterAFruitlessRunOnAChangedTable)
+{
+    startAdding();
+    add("a.example.org");
+    finishRun();
+    ASSERT_TRUE(window->cmdSave->isEnabled());
+    add("nx.example.org");
+    finishRun();
+    EXPECT_TRUE(window->cmdSave->isEnabled());
+    // Saved, the next fruitless run leaves Save off.
+    window->cmdSave_Click();
+    add("ny.example.org");
+    finishRun();
+    EXPECT_FALSE(window->cmdSave->isEnabled());
+}
+
+// The program's own resolver against a real name server on 127.0.0.1.
+TEST_F(AddFixture, RealResolverAddsWhatResolvesAndSaveWritesItInOrder)
+{
+    test::DnsServer dns({"address=/mail.example.org/192.0.2.25"});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    writeFile(programDir.filePath("Kestrix.ini"),
+              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
+    createResolver = {}; // the c-ares resolver
+    setLineUp(true);
+    startWithHosts("10.0.0.1 www.example.org\n10.0.0.2 zeta.example.org\n");
+    ASSERT_TRUE(showActive());
+
+    add("www.example.org\nhttp://mail.example.org/inbox\nnx.example.org");
+    for (int i = 0; i < 600 && !window->isEnabled(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(window->isEnabled());
+
+    EXPECT_EQ(boxTexts(), QStringList{"Server www.example.org already known"});
+    EXPECT_EQ(window->report().names(List::Add), QStringList{"mail.example.org"});
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"nx.example.org"});
+    EXPECT_EQ(window->panel2(), kNotFoundPanel);
+    EXPECT_EQ(window->panel1(), "Servers known: 3 ");
+    window->cmdSave_Click();
+    EXPECT_EQ(test::readFile(systemPath("hosts")),
+              "192.0.2.25 mail.example.org\n10.0.0.1 www.example.org\n10.0.0.2 zeta.example.org\n");
+}
+
+// A resolver failure is never an error to the user: the name is not found.
+TEST_F(AddFixture, NameServerThatRefusesCountsAsNotFound)
+{
+    writeFile(programDir.filePath("Kestrix.ini"),
+              "[Options]\nDnsServers=127.0.0.1:" + QByteArray::number(test::unusedPort()) + "\n");
+    createResolver = {};
+    setLineUp(true);
+    start();
+    ASSERT_TRUE(showActive());
+    add("mail.example.org");
+    for (int i = 0; i < 1200 && !window->isEnabled(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(window->isEnabled());
+    EXPECT_EQ(window->lblAction->text(), "Unknown!");
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"mail.example.org"});
+    EXPECT_EQ(window->report().intTotNotFound(), 1);
+    EXPECT_TRUE(prompter.boxes().isEmpty());
+}
+
+} // namespace
+} // namespace kestrix
