@@ -1,8 +1,17 @@
 #include "app/StatusIndicator.h"
 
-#include <QLabel>
+#include <QPainter>
 
 namespace kestrix {
+
+void IndicatorLight::paintEvent(QPaintEvent *)
+{
+    const QPixmap picture = pixmap();
+    QPainter painter(this);
+    const QSize size = picture.deviceIndependentSize().toSize();
+    painter.drawPixmap(QRect(QPoint(), size).translated(rect().center() - QRect(QPoint(), size).center()),
+                       picture);
+}
 
 StatusIndicator::StatusIndicator(QLabel *action, QLabel *gray, QLabel *yellow, QLabel *green, QLabel *red)
     : m_action(action), m_lights{gray, yellow, green, red}

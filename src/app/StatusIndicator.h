@@ -1,10 +1,23 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 
-class QLabel;
-
 namespace kestrix {
+
+// One of the indicator's lights. It keeps its colour while a command has the
+// window locked, which is when the yellow light matters most; a plain label
+// would draw its picture greyed out then.
+class IndicatorLight : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // The action text with its four lights, through which the add command and
 // the input box say what they are doing. Exactly one light shows at a time.

@@ -79,7 +79,7 @@ void frmMain::setupUi()
     Picture1->setFrameShadow(QFrame::Sunken);
     const int lightSize = tw.x(384);
     const auto makeLight = [&](const char *name, const QColor &colour) {
-        auto *light = top.at(named(new QLabel(Picture1), name), 120, 120, 384, 384);
+        QLabel *light = top.at(named(new IndicatorLight(Picture1), name), 120, 120, 384, 384);
         light->setPixmap(Icons::light(colour, std::min(lightSize, light->height())));
         light->setAlignment(Qt::AlignCenter);
         return light;
@@ -196,13 +196,21 @@ void frmMain::setupUi()
     StatusBar1->setSizeGripEnabled(false);
     m_panel1 = named(new QLabel(StatusBar1), "Panel1");
     m_panel2 = named(new QLabel(StatusBar1), "Panel2");
-    m_panel1->setMinimumWidth(tw.x(2160));
     m_panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_panel2->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     StatusBar1->addPermanentWidget(m_panel1);
     StatusBar1->addPermanentWidget(m_panel2, 1);
-
-    const int clientWidth = tw.x(5160 + 1095 + 120);
+    // Panel 1 is as wide as the count needs. The window is as wide as its
+    // layout, or wider where the longest message a command leaves in panel 2
+    // would not fit beside the count.
+    const auto room = [](const QLabel *panel, const QString &text) {
+        return panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() + 8;
+    };
+    m_panel1->setMinimumWidth(room(m_panel1, QStringLiteral("Servers known: 9999999 ")));
+    const int barWidth =
+        m_panel1->minimumWidth() +
+        room(m_panel2, QStringLiteral("Check of all entries in the Hosts database aborted by the user")) + 16;
+    const int clientWidth = std::max(tw.x(5160 + 1095 + 120), barWidth);
     const int statusHeight = std::max(tw.y(372), StatusBar1->sizeHint().height());
     const int clientHeight = SSTab1->geometry().bottom() + 1 + tw.y(120) + statusHeight;
     StatusBar1->setGeometry(0, clientHeight - statusHeight, clientWidth, statusHeight);

@@ -338,6 +338,26 @@ TEST_F(MainWindow, ClickingATabEmptiesPanelTwoOnly)
     EXPECT_EQ(window->panel1(), "Servers known: 5 ");
 }
 
+// The commands' longest messages fit in panel 2 beside a seven-digit count.
+TEST_F(MainWindow, LongestStatusMessagesFitBesideTheCount)
+{
+    start();
+    window->show();
+    auto *count = control<QLabel>("Panel1");
+    auto *panel = control<QLabel>("Panel2");
+    const QString bigCount = QStringLiteral("Servers known: 1048576 ");
+    EXPECT_GE(count->contentsRect().width(), count->fontMetrics().horizontalAdvance(bigCount));
+    for (const QString &message :
+         {QStringLiteral("Unknown probably due typing mistake or connection failed"),
+          QStringLiteral("Check of all entries in the Hosts database aborted by the user"),
+          QStringLiteral("Request 9999 of 9999 - Please wait...")}) {
+        window->setPanel2(message);
+        QCoreApplication::processEvents();
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(message))
+            << message.toStdString();
+    }
+}
+
 TEST_F(MainWindow, ButtonsAndMenuTwinsAreEnabledTogether)
 {
     start();

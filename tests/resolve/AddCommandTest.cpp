@@ -354,6 +354,10 @@ TEST_F(AddFixture, WhileALookUpWaitsTheWindowIsLockedAndShowsTheLine)
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_EQ(window->indicator()->light(), Light::Yellow);
     EXPECT_EQ(window->lblAction->text(), "Finding Ip address...");
+    // The locked window still shows the light in its colour, not greyed out.
+    const QImage light = window->imgYellow->grab().toImage();
+    const QColor middle = light.pixelColor(light.rect().center());
+    EXPECT_GT(middle.red() - middle.blue(), 80) << middle.name().toStdString();
     EXPECT_EQ(window->panel2(), "Request 1 of 5 - Please wait...");
     EXPECT_EQ(window->txtHostName->toPlainText(), "a.example.org");
     EXPECT_EQ(window->txtBckHostName->toPlainText().count(u'\n'), 4);
