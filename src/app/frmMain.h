@@ -75,7 +75,6 @@ public:
     HostTable &hostTable() { return m_hosts; }
     ReportData &report() { return m_report; }
     Prompter &prompter() const { return *m_services.prompter; }
-    InputBox *inputBox() const { return m_input; }
     QString windowsDir() const { return m_windowsDir; }
     QString programDir() const { return m_programDir; }
     frmSplash *splash() const { return m_splash; }

@@ -9,7 +9,6 @@
 #include "resolve/Resolver.h"
 #include "resolve/ServerName.h"
 
-#include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>

@@ -37,7 +37,7 @@ QString GetTextLine(const QPlainTextEdit *box, int NumeroLinea)
 
 InputBox::InputBox(frmMain &window) : QObject(&window), m_window(window), m_box(window.txtHostName)
 {
-    connect(window.txtHostName, &QPlainTextEdit::textChanged, this, &InputBox::txtHostName_Change);
+    connect(m_box, &QPlainTextEdit::textChanged, this, &InputBox::txtHostName_Change);
     connect(window.optFindIp, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             optFindIp_Click();
@@ -46,13 +46,13 @@ InputBox::InputBox(frmMain &window) : QObject(&window), m_window(window), m_box(
         if (on)
             optFindDns_Click();
     });
-    window.txtHostName->installEventFilter(this);
+    m_box->installEventFilter(this);
 }
 
 void InputBox::setText(const QString &text)
 {
-    if (m_window.txtHostName->toPlainText() != text)
-        m_window.txtHostName->setPlainText(text);
+    if (m_box->toPlainText() != text)
+        m_box->setPlainText(text);
 }
 
 void InputBox::txtHostName_Change()
@@ -65,17 +65,16 @@ void InputBox::txtHostName_Change()
         w.setTrayTip(QStringLiteral("Ready to go..."));
         w.SetTrayIcon(w.imgKestrix);
     }
-    w.cmdOK->setEnabled(!w.txtHostName->document()->isEmpty());
+    w.cmdOK->setEnabled(!m_box->document()->isEmpty());
 }
 
 void InputBox::txtHostName_GotFocus()
 {
-    QPlainTextEdit *box = m_window.txtHostName;
-    QTextCursor cursor(box->document());
+    QTextCursor cursor(m_box->document());
     cursor.setPosition(0);
-    const int end = std::min(kSelectLength, box->document()->characterCount() - 1);
+    const int end = std::min(kSelectLength, m_box->document()->characterCount() - 1);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    box->setTextCursor(cursor);
+    m_box->setTextCursor(cursor);
 }
 
 void InputBox::optFindIp_Click()
