@@ -78,22 +78,22 @@ protected:
 struct AddCase
 {
     const char *label;
-    QByteArray hosts;
-    QString input;
+    QString input = {};
+    QByteArray hosts = "10.0.0.1 b.example.org\n";
     bool findDns = false;
     bool background = false;
     // What the run leaves.
-    QStringList asked;
-    QStringList entries;
-    QString panel1;
-    QString panel2;
-    QString action;
-    Light light;
-    QStringList added;
-    QStringList notFound;
-    QStringList messages;
-    QString trayTip; // background mode only
-    QString box;     // the input box afterwards
+    QStringList asked = {};
+    QStringList entries = {};
+    QString panel1 = {};
+    QString panel2 = {};
+    QString action = {};
+    Light light = Light::Gray;
+    QStringList added = {};
+    QStringList notFound = {};
+    QStringList messages = {};
+    QString trayTip = {}; // background mode only
+    QString box = {};     // the input box afterwards
 };
 
 class AddRun : public AddFixture, public ::testing::WithParamInterface<AddCase>
@@ -149,192 +149,58 @@ TEST_P(AddRun, LeavesTheTableReportAndIndicatorAsExpected)
     EXPECT_EQ(prompter.unexpected(), 0);
 }
 
-const QByteArray kStored = "10.0.0.1 b.example.org\n";
+const QString kB = QStringLiteral("b.example.org/10.0.0.1");
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, AddRun,
-    ::testing::Values(AddCase{"Found",
-                              kStored,
-                              "a.example.org",
-                              false,
-                              false,
-                              {"a.example.org"},
-                              {"a.example.org/192.0.2.1", "b.example.org/10.0.0.1"},
-                              "Servers known: 2 ",
-                              "192.0.2.1",
-                              "Done!",
-                              Light::Green,
-                              {"a.example.org"},
-                              {},
-                              {},
-                              {},
-                              "a.example.org"},
-                      AddCase{"NotFound",
-                              kStored,
-                              "nx.example.org",
-                              false,
-                              false,
-                              {"nx.example.org"},
-                              {"b.example.org/10.0.0.1"},
-                              "Servers known: 1 ",
-                              kNotFoundPanel,
-                              "Unknown!",
-                              Light::Red,
-                              {},
-                              {"nx.example.org"},
-                              {},
-                              {},
-                              "nx.example.org"},
-                      // Known by its name in any case; in the foreground the user is told.
-                      AddCase{"KnownInOtherCase",
-                              kStored,
-                              "B.Example.ORG",
-                              false,
-                              false,
-                              {},
-                              {"b.example.org/10.0.0.1"},
-                              "Servers known: 1 ",
-                              kKnownPanel,
-                              "Already known!",
-                              Light::Red,
-                              {},
-                              {},
-                              {"Server B.Example.ORG already known"},
-                              {},
-                              "B.Example.ORG"},
-                      AddCase{"KnownInBackgroundTellsOnlyTheTray",
-                              kStored,
-                              "b.example.org",
-                              false,
-                              true,
-                              {},
-                              {"b.example.org/10.0.0.1"},
-                              "Servers known: 1 ",
-                              kKnownPanel,
-                              "Already known!",
-                              Light::Red,
-                              {},
-                              {},
-                              {},
-                              "Server already known!",
-                              "b.example.org"},
-                      // A stored name that merely begins with the typed one is another server.
-                      AddCase{"LongerStoredNameIsAnotherServer",
-                              "10.0.0.9 news.example.org.au\n",
-                              "news.example.org",
-                              false,
-                              false,
-                              {"news.example.org"},
-                              {"news.example.org/192.0.2.2", "news.example.org.au/10.0.0.9"},
-                              "Servers known: 2 ",
-                              "192.0.2.2",
-                              "Done!",
-                              Light::Green,
-                              {"news.example.org"},
-                              {},
-                              {},
-                              {},
-                              "news.example.org"},
-                      AddCase{"SameNameTwice",
-                              kStored,
-                              "a.example.org\nA.example.org",
-                              false,
-                              false,
-                              {"a.example.org"},
-                              {"a.example.org/192.0.2.1", "b.example.org/10.0.0.1"},
-                              "Servers known: 2 ",
-                              kKnownPanel,
-                              "Already known!",
-                              Light::Red,
-                              {"a.example.org"},
-                              {},
-                              {"Server A.example.org already known"},
-                              {},
-                              "A.example.org"},
-                      // The URL is cut to its host, case kept; blank and empty lines add nothing.
-                      AddCase{
-                          "UrlsAndEmptyLines",
-                          kStored,
-                          "HTTPS://A.Example.org:443/a?b#c\n\n \t\nuser@c.example.org\n",
-                          false,
-                          false,
-                          {"A.Example.org", "c.example.org"},
-                          {"A.Example.org/192.0.2.1", "b.example.org/10.0.0.1", "c.example.org/192.0.2.4"},
-                          "Servers known: 3 ",
-                          "192.0.2.4",
-                          "Done!",
-                          Light::Green,
-                          {"A.Example.org", "c.example.org"},
-                          {},
-                          {},
-                          {},
-                          "c.example.org"},
-                      // Text that cannot be a server name is never asked for.
-                      AddCase{"NotAServerName",
-                              kStored,
-                              "bad name.example.org",
-                              false,
-                              false,
-                              {},
-                              {"b.example.org/10.0.0.1"},
-                              "Servers known: 1 ",
-                              kNotFoundPanel,
-                              "Unknown!",
-                              Light::Red,
-                              {},
-                              {"bad name.example.org"},
-                              {},
-                              {},
-                              "bad name.example.org"},
-                      AddCase{"FindDnsFound",
-                              kStored,
-                              "192.0.2.7",
-                              true,
-                              true,
-                              {"192.0.2.7"},
-                              {"b.example.org/10.0.0.1", "seven.example.org/192.0.2.7"},
-                              "Servers known: 2 ",
-                              "seven.example.org",
-                              "Done!",
-                              Light::Green,
-                              {"192.0.2.7"},
-                              {},
-                              {},
-                              "Done!",
-                              "192.0.2.7"},
-                      AddCase{"FindDnsKnownAddress",
-                              kStored,
-                              "10.0.0.1",
-                              true,
-                              false,
-                              {},
-                              {"b.example.org/10.0.0.1"},
-                              "Servers known: 1 ",
-                              kKnownPanel,
-                              "Already known!",
-                              Light::Red,
-                              {},
-                              {},
-                              {"Server 10.0.0.1 already known"},
-                              {},
-                              "10.0.0.1"},
-                      AddCase{"NotFoundInBackground",
-                              kStored,
-                              "nx.example.org",
-                              false,
-                              true,
-                              {"nx.example.org"},
-                              {"b.example.org/10.0.0.1"},
-                              "Servers known: 1 ",
-                              kNotFoundPanel,
-                              "Unknown!",
-                              Light::Red,
-                              {},
-                              {"nx.example.org"},
-                              {},
-                              "Unknown!",
-                              "nx.example.org"}),
+    ::testing::Values(
+        AddCase{.label = "Found", .input = "a.example.org", .asked = {"a.example.org"},
+                .entries = {"a.example.org/192.0.2.1", kB}, .panel1 = "Servers known: 2 ", .panel2 = "192.0.2.1",
+                .action = "Done!", .light = Light::Green, .added = {"a.example.org"}, .box = "a.example.org"},
+        AddCase{.label = "NotFound", .input = "nx.example.org", .asked = {"nx.example.org"}, .entries = {kB},
+                .panel1 = "Servers known: 1 ", .panel2 = kNotFoundPanel, .action = "Unknown!", .light = Light::Red,
+                .notFound = {"nx.example.org"}, .box = "nx.example.org"},
+        // Known by its name in any case; in the foreground the user is told.
+        AddCase{.label = "KnownInOtherCase", .input = "B.Example.ORG", .entries = {kB},
+                .panel1 = "Servers known: 1 ", .panel2 = kKnownPanel, .action = "Already known!",
+                .light = Light::Red, .messages = {"Server B.Example.ORG already known"}, .box = "B.Example.ORG"},
+        AddCase{.label = "KnownInBackgroundTellsOnlyTheTray", .input = "b.example.org", .background = true,
+                .entries = {kB}, .panel1 = "Servers known: 1 ", .panel2 = kKnownPanel, .action = "Already known!",
+                .light = Light::Red, .trayTip = "Server already known!", .box = "b.example.org"},
+        // A stored name that merely begins with the typed one is another server.
+        AddCase{.label = "LongerStoredNameIsAnotherServer", .input = "news.example.org",
+                .hosts = "10.0.0.9 news.example.org.au\n", .asked = {"news.example.org"},
+                .entries = {"news.example.org/192.0.2.2", "news.example.org.au/10.0.0.9"},
+                .panel1 = "Servers known: 2 ", .panel2 = "192.0.2.2", .action = "Done!", .light = Light::Green,
+                .added = {"news.example.org"}, .box = "news.example.org"},
+        AddCase{.label = "SameNameTwice", .input = "a.example.org\nA.example.org", .asked = {"a.example.org"},
+                .entries = {"a.example.org/192.0.2.1", kB}, .panel1 = "Servers known: 2 ", .panel2 = kKnownPanel,
+                .action = "Already known!", .light = Light::Red, .added = {"a.example.org"},
+                .messages = {"Server A.example.org already known"}, .box = "A.example.org"},
+        // The URL is cut to its host, case kept; blank and empty lines add nothing.
+        AddCase{.label = "UrlsAndEmptyLines", .input = "HTTPS://A.Example.org:443/a?b#c\n\n \t\nuser@c.example.org\n",
+                .asked = {"A.Example.org", "c.example.org"},
+                .entries = {"A.Example.org/192.0.2.1", kB, "c.example.org/192.0.2.4"},
+                .panel1 = "Servers known: 3 ", .panel2 = "192.0.2.4", .action = "Done!", .light = Light::Green,
+                .added = {"A.Example.org", "c.example.org"}, .box = "c.example.org"},
+        // Text that cannot be a server name is never asked for.
+        AddCase{.label = "NotAServerName", .input = "bad name.example.org", .entries = {kB},
+                .panel1 = "Servers known: 1 ", .panel2 = kNotFoundPanel, .action = "Unknown!", .light = Light::Red,
+                .notFound = {"bad name.example.org"}, .box = "bad name.example.org"},
+        AddCase{.label = "FindDnsFound", .input = "192.0.2.7", .findDns = true, .background = true,
+                .asked = {"192.0.2.7"}, .entries = {kB, "seven.example.org/192.0.2.7"},
+                .panel1 = "Servers known: 2 ", .panel2 = "seven.example.org", .action = "Done!",
+                .light = Light::Green, .added = {"192.0.2.7"}, .trayTip = "Done!", .box = "192.0.2.7"},
+        AddCase{.label = "FindDnsKnownAddress", .input = "10.0.0.1", .findDns = true, .entries = {kB},
+                .panel1 = "Servers known: 1 ", .panel2 = kKnownPanel, .action = "Already known!",
+                .light = Light::Red, .messages = {"Server 10.0.0.1 already known"}, .box = "10.0.0.1"},
+        AddCase{.label = "NotFoundInBackground", .input = "nx.example.org", .background = true,
+                .asked = {"nx.example.org"}, .entries = {kB}, .panel1 = "Servers known: 1 ",
+                .panel2 = kNotFoundPanel, .action = "Unknown!", .light = Light::Red,
+                .notFound = {"nx.example.org"}, .trayTip = "Unknown!", .box = "nx.example.org"}),
     [](const auto &info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST_F(AddFixture, WhileALookUpWaitsTheWindowIsLockedAndShowsTheLine)
 {
