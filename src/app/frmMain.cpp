@@ -330,6 +330,14 @@ void frmMain::hideInTray()
     }
 }
 
+void frmMain::reportInTray(const QString &tip, const QIcon &picture)
+{
+    if (!backgroundMode())
+        return;
+    setTrayTip(tip);
+    SetTrayIcon(picture);
+}
+
 void frmMain::SetTrayIcon(const QIcon &picture)
 {
     if (m_trayAdded)

@@ -99,6 +99,9 @@ public:
     void setTrayTip(const QString &tip) { m_trayTip = tip; }
     QString trayTip() const { return m_trayTip; }
     void SetTrayIcon(const QIcon &picture);
+    // What a command tells the tray about its state: the tip and the picture,
+    // only while background mode is on.
+    void reportInTray(const QString &tip, const QIcon &picture);
 
     // A button and its tray menu twin are always enabled together.
     void setCommandEnabled(QPushButton *button, bool enabled);

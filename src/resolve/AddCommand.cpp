@@ -77,10 +77,7 @@ void AddCommand::showWorking()
     w.indicator()->showWorking();
     w.setPanel2(QStringLiteral("Request %1 of %2 - Please wait...").arg(m_line).arg(m_lineCount));
     w.cmdOK->setEnabled(false);
-    if (w.backgroundMode()) {
-        w.setTrayTip(QStringLiteral("Finding Ip address of ") + m_name + QStringLiteral("..."));
-        w.SetTrayIcon(w.imgKestrixY);
-    }
+    w.reportInTray(QStringLiteral("Finding Ip address of ") + m_name + QStringLiteral("..."), w.imgKestrixY);
 }
 
 bool AddCommand::isKnown()
@@ -121,10 +118,7 @@ void AddCommand::found()
     w.setPanel2(strIpAddress);
     w.indicator()->showFound();
     w.report().append(ReportData::List::Add, m_name);
-    if (w.backgroundMode()) {
-        w.setTrayTip(QStringLiteral("Done!"));
-        w.SetTrayIcon(w.imgKestrixG);
-    }
+    w.reportInTray(QStringLiteral("Done!"), w.imgKestrixG);
     // The table sets the modified flag, and panel 1 follows its count.
     if (m_findDns)
         w.hostTable().add(strIpAddress, m_name);
@@ -137,10 +131,7 @@ void AddCommand::notFound()
     frmMain &w = m_window;
     w.setPanel2(QStringLiteral("Unknown probably due typing mistake or connection failed"));
     w.indicator()->showFailed(QStringLiteral("Unknown!"));
-    if (w.backgroundMode()) {
-        w.setTrayTip(QStringLiteral("Unknown!"));
-        w.SetTrayIcon(w.imgKestrixR);
-    }
+    w.reportInTray(QStringLiteral("Unknown!"), w.imgKestrixR);
     w.report().append(ReportData::List::NotFound, m_name);
 }
 
@@ -149,12 +140,9 @@ void AddCommand::alreadyKnown()
     frmMain &w = m_window;
     w.setPanel2(QStringLiteral("Server already inserted in the Hosts database"));
     w.indicator()->showFailed(QStringLiteral("Already known!"));
-    if (w.backgroundMode()) {
-        w.setTrayTip(QStringLiteral("Server already known!"));
-        w.SetTrayIcon(w.imgKestrixR);
-    } else {
+    w.reportInTray(QStringLiteral("Server already known!"), w.imgKestrixR);
+    if (!w.backgroundMode())
         w.prompter().warn(&w, QStringLiteral("Server ") + m_name + QStringLiteral(" already known"));
-    }
 }
 
 void AddCommand::finish()

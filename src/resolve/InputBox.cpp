@@ -61,10 +61,7 @@ void InputBox::txtHostName_Change()
     w.cmdOK->setEnabled(true);
     w.indicator()->showReady();
     w.setPanel2({});
-    if (w.backgroundMode()) {
-        w.setTrayTip(QStringLiteral("Ready to go..."));
-        w.SetTrayIcon(w.imgKestrix);
-    }
+    w.reportInTray(QStringLiteral("Ready to go..."), w.imgKestrix);
     w.cmdOK->setEnabled(!m_box->document()->isEmpty());
 }
 

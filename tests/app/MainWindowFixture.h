@@ -71,6 +71,12 @@ protected:
             QStringLiteral("Remote Connection"), REG_BINARY, QByteArray(up ? "\x01\0\0\0" : "\0\0\0\0", 4));
     }
 
+    // Lets the event loop run until a command has unlocked the window.
+    bool waitUntilUnlocked(int timeoutMs = 500)
+    {
+        return QTest::qWaitFor([this] { return window->isEnabled(); }, timeoutMs);
+    }
+
     QString systemPath(const char *name) const { return systemDir.filePath(QLatin1String(name)); }
 
     template <typename T> T *control(const char *name) const

@@ -31,9 +31,7 @@ protected:
     {
         window->txtHostName->setPlainText(input);
         window->cmdOK_Click();
-        for (int i = 0; i < 100 && !window->isEnabled(); ++i)
-            QTest::qWait(5);
-        ASSERT_TRUE(window->isEnabled());
+        ASSERT_TRUE(waitUntilUnlocked());
     }
 
     static QStringList items(const QListWidget *list)

@@ -48,12 +48,7 @@ protected:
     }
 
     // Lets the fake resolver answer until the command has ended.
-    void finishRun()
-    {
-        for (int i = 0; i < 100 && !window->isEnabled(); ++i)
-            QTest::qWait(5);
-        ASSERT_TRUE(window->isEnabled()) << "the run did not end";
-    }
+    void finishRun() { ASSERT_TRUE(waitUntilUnlocked()) << "the run did not end"; }
 
     QStringList entries() const
     {
@@ -343,9 +338,7 @@ TEST_F(AddFixture, RealResolverAddsWhatResolvesAndSaveWritesItInOrder)
     ASSERT_TRUE(showActive());
 
     add("www.example.org\nhttp://mail.example.org/inbox\nnx.example.org");
-    for (int i = 0; i < 600 && !window->isEnabled(); ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(window->isEnabled());
+    ASSERT_TRUE(waitUntilUnlocked(6000));
 
     EXPECT_EQ(boxTexts(), QStringList{"Server www.example.org already known"});
     EXPECT_EQ(window->report().names(List::Add), QStringList{"mail.example.org"});
@@ -367,9 +360,7 @@ TEST_F(AddFixture, NameServerThatRefusesCountsAsNotFound)
     start();
     ASSERT_TRUE(showActive());
     add("mail.example.org");
-    for (int i = 0; i < 1200 && !window->isEnabled(); ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(window->isEnabled());
+    ASSERT_TRUE(waitUntilUnlocked(12000));
     EXPECT_EQ(window->lblAction->text(), "Unknown!");
     EXPECT_EQ(window->report().names(List::NotFound), QStringList{"mail.example.org"});
     EXPECT_EQ(window->report().intTotNotFound(), 1);
