@@ -8,18 +8,18 @@ void FakeResolver::GetIPByHost(const QString &name, QObject *context, Callback d
 {
     asked.append(name);
     const QStringList all = addressesOf.value(name.toLower());
-    queue(context, std::move(done), {all.value(0), all});
+    queue(name, context, std::move(done), {all.value(0), all});
 }
 
 void FakeResolver::GetHostByIP(const QString &address, QObject *context, Callback done)
 {
     asked.append(address);
-    queue(context, std::move(done), {nameOf.value(address), {}});
+    queue(address, context, std::move(done), {nameOf.value(address), {}});
 }
 
-void FakeResolver::queue(QObject *context, Callback done, LookupAnswer answer)
+void FakeResolver::queue(const QString &query, QObject *context, Callback done, LookupAnswer answer)
 {
-    m_pending.append({context, context != nullptr, std::move(done), std::move(answer)});
+    m_pending.append({query, context, context != nullptr, std::move(done), std::move(answer)});
     if (!hold && m_pending.size() == 1)
         QTimer::singleShot(0, this, &FakeResolver::deliver);
 }
@@ -29,20 +29,33 @@ void FakeResolver::deliver()
     if (hold)
         return;
     const QList<Pending> ready = std::exchange(m_pending, {});
-    for (const Pending &p : ready) {
-        if (!p.hasContext || p.context)
-            p.done(p.answer);
-    }
+    for (const Pending &p : ready)
+        answer(p);
+}
+
+void FakeResolver::answer(const Pending &p)
+{
+    if (!p.hasContext || p.context)
+        p.done(p.answer);
 }
 
 bool FakeResolver::releaseOne()
 {
     if (m_pending.isEmpty())
         return false;
-    const Pending p = m_pending.takeFirst();
-    if (!p.hasContext || p.context)
-        p.done(p.answer);
+    answer(m_pending.takeFirst());
     return true;
+}
+
+bool FakeResolver::release(const QString &query)
+{
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        if (m_pending[i].query == query) {
+            answer(m_pending.takeAt(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 void FakeResolver::cancelAll()

@@ -28,6 +28,8 @@ public:
     int held() const { return int(m_pending.size()); }
     // Delivers the oldest answer still waiting; false when there is none.
     bool releaseOne();
+    // Delivers the oldest waiting answer to `query`, out of turn.
+    bool release(const QString &query);
 
     QHash<QString, QStringList> addressesOf; // name -> addresses; missing: not found
     QHash<QString, QString> nameOf;          // address -> name; missing: not found
@@ -37,12 +39,14 @@ public:
 private:
     struct Pending
     {
+        QString query;
         QPointer<QObject> context;
         bool hasContext;
         Callback done;
         LookupAnswer answer;
     };
-    void queue(QObject *context, Callback done, LookupAnswer answer);
+    void queue(const QString &query, QObject *context, Callback done, LookupAnswer answer);
+    static void answer(const Pending &p);
     void deliver();
 
     QList<Pending> m_pending;
