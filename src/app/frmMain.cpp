@@ -144,10 +144,9 @@ bool frmMain::ConfirmConnected()
     return m_connection->ConfirmConnected(this);
 }
 
-// The hosts-file check and the help file come with the subsystems that own
-// them; start-up already calls them at their place.
+// The help file comes with the subsystem that owns it; start-up already
+// calls it at its place.
 void frmMain::RegisterHelpFile() {}
-void frmMain::CheckHostsFile() {}
 void frmMain::cmdHelp_Click() {}
 
 void frmMain::optFindIp_Click()

@@ -2,6 +2,7 @@
 
 #include "app/frmSplash.h"
 #include "hostsdb/HostTable.h"
+#include "hostsdb/HostsPlacement.h"
 #include "maintain/ReportData.h"
 #include "platform/TrayIcon.h"
 
@@ -117,6 +118,12 @@ public:
 
     // The report window, made the first time it is asked for and then kept.
     frmReport *reportWindow();
+
+    // Around the verify commands' look-ups: the hosts file is parked under
+    // another name, so the system cannot answer from it, and put back after.
+    void DisableHostsFile();
+    void RestoreHostsFile();
+    const HostsPlacement &hostsPlacement() const { return m_placement; }
 
     void LoadHostsFile();
     // Backs up and rewrites the hosts file; a failure is reported and
@@ -251,6 +258,7 @@ private:
     ReportData m_report;
     InputBox *m_input = nullptr;
     AddCommand *m_add = nullptr;
+    HostsPlacement m_placement;
     QPointer<frmReport> m_frmReport;
     std::unique_ptr<StatusIndicator> m_indicator;
     QPointer<frmSplash> m_splash;

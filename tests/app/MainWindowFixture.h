@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,8 @@ protected:
         m_oldCwd = QDir::currentPath();
         qputenv("windir", systemDir.path().toLocal8Bit());
         QDir::setCurrent(programDir.path());
+        // As on any system, there is a hosts file, so start-up asks nothing.
+        writeFile(systemPath("hosts"), {});
     }
 
     void TearDown() override
@@ -47,6 +50,8 @@ protected:
     }
 
     frmMainServices services() { return {&prompter, &tray, nullptr, &shell, createResolver, &registry}; }
+
+    void withoutHostsFile() { QFile::remove(systemPath("hosts")); }
 
     void startWithHosts(const QByteArray &hosts)
     {

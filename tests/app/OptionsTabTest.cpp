@@ -138,9 +138,11 @@ TEST_F(OptionsTab, UnreadableSettingsFileIsReportedAndDefaultsUsed)
 {
     writeFile(programDir.filePath("Kestrix.ini"), "[Options]\nAlwaysOnTop=y\n");
     ASSERT_TRUE(QFile::setPermissions(programDir.filePath("Kestrix.ini"), {}));
-    ASSERT_TRUE(QFile::setPermissions(programDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                             QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                             QFileDevice::ExeOther));
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadOther | QFileDevice::ExeOther;
+    // The user can see both directories, and the hosts file, but not the settings.
+    ASSERT_TRUE(QFile::setPermissions(programDir.path(), open));
+    ASSERT_TRUE(QFile::setPermissions(systemDir.path(), open));
     {
         test::Unprivileged asUser;
         start();

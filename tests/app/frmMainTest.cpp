@@ -130,6 +130,8 @@ TEST_F(MainWindow, StartsWithTheIndicatorReadyAndSaveDisabled)
 
 TEST_F(MainWindow, MissingHostsFileStartsEmpty)
 {
+    withoutHostsFile();
+    prompter.script(MsgAnswer::No); // no starter file wanted
     start();
     EXPECT_EQ(window->panel1(), "Servers known: 0 ");
     EXPECT_EQ(window->hostTable().count(), 0);
@@ -137,6 +139,7 @@ TEST_F(MainWindow, MissingHostsFileStartsEmpty)
 
 TEST_F(MainWindow, UnreadableHostsFileIsReportedAndTheTableStartsEmpty)
 {
+    withoutHostsFile();
     ASSERT_TRUE(QFile::link("/proc/self/mem", systemPath("hosts")));
     start();
     ASSERT_EQ(prompter.boxes().size(), 1);

@@ -1,0 +1,116 @@
+#include "hostsdb/HostsPlacement.h"
+
+#include "platform/FileLookup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrix {
+
+namespace {
+
+const QString kHostsName = QStringLiteral("Hosts");
+const QString kParkedName = QStringLiteral("Hosts.kex");
+
+// Renames `from` to `to` unless something already has the name `to`: the
+// file being put back must never overwrite a hosts file written meanwhile.
+FileResult renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return FileResult::success();
+    if (errno != EINVAL && errno != ENOSYS)
+        return FileResult::failure(errno);
+
+    // A file system without the atomic test: look first. The window between
+    // the look and the rename is as narrow as we can make it here.
+    struct stat st;
+    if (::lstat(dst.constData(), &st) == 0)
+        return FileResult::failure(EEXIST);
+    if (::rename(src.constData(), dst.constData()) != 0)
+        return FileResult::failure(errno);
+    return FileResult::success();
+}
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+HostsPlacement::Check HostsPlacement::check(const QString &dir, FileResult *result)
+{
+    if (result)
+        *result = FileResult::success();
+
+    const QString hosts = findFileNoCase(dir, kHostsName);
+    if (!hosts.isEmpty()) {
+        m_found = fileName(hosts);
+        return Check::InPlace;
+    }
+    m_found.clear();
+
+    const QString parked = findFileNoCase(dir, kParkedName);
+    if (parked.isEmpty())
+        return Check::Absent;
+
+    // The name the file had before an interrupted run parked it is lost with
+    // that run; a file made anew gets the lower-case name.
+    const FileResult renamed = renameNoReplace(parked, QDir(dir).filePath(kHostsName.toLower()));
+    if (result)
+        *result = renamed;
+    return Check::Unparked;
+}
+
+FileResult HostsPlacement::park(const QString &dir)
+{
+    // Already set aside: the Hosts.kex there is the user's own file, not a
+    // leftover to clear away.
+    if (m_parked)
+        return FileResult::success();
+
+    const QString hosts = findFileNoCase(dir, kHostsName);
+    m_found = fileName(hosts);
+    if (hosts.isEmpty())
+        return FileResult::success();
+
+    const QString old = findFileNoCase(dir, kParkedName);
+    if (!old.isEmpty() && ::unlink(QFile::encodeName(old).constData()) != 0)
+        return FileResult::failure(errno);
+
+    const QByteArray to = QFile::encodeName(QDir(dir).filePath(kParkedName));
+    if (::rename(QFile::encodeName(hosts).constData(), to.constData()) != 0)
+        return FileResult::failure(errno);
+    m_parked = true;
+    return FileResult::success();
+}
+
+FileResult HostsPlacement::restore(const QString &dir)
+{
+    if (!m_parked)
+        return FileResult::success();
+
+    const QString parked = findFileNoCase(dir, kParkedName);
+    if (parked.isEmpty())
+        return FileResult::failure(ENOENT);
+
+    // Any hosts file that has appeared, whatever the case of its name, is the
+    // one the system reads now; putting ours beside it would leave two.
+    if (!findFileNoCase(dir, kHostsName).isEmpty())
+        return FileResult::failure(EEXIST);
+
+    const FileResult renamed = renameNoReplace(parked, QDir(dir).filePath(m_found));
+    if (renamed)
+        m_parked = false;
+    return renamed;
+}
+
+} // namespace kestrix

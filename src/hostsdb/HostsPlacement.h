@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/SafeFile.h"
+
+#include <QString>
+
+namespace kestrix {
+
+// Where the hosts file is: in place, parked as Hosts.kex while a verify
+// command asks the name service, or absent. File names are matched without
+// regard to case, and a parked file goes back under exactly the name it had.
+class HostsPlacement
+{
+public:
+    enum class Check {
+        InPlace,  // the hosts file is there
+        Unparked, // only Hosts.kex was there; it is the hosts file again
+        Absent,   // neither is there
+    };
+
+    // Start-up: makes sure a hosts file left parked by an interrupted run is
+    // back. `result` is the failure of that rename, if any.
+    Check check(const QString &dir, FileResult *result = nullptr);
+
+    // Renames the hosts file to Hosts.kex, first deleting an old Hosts.kex.
+    // With no hosts file nothing happens. On failure nothing stays parked
+    // and restore() has nothing to do.
+    FileResult park(const QString &dir);
+
+    // Renames Hosts.kex back to the name the hosts file had when park() found
+    // it. Never replaces a hosts file that has appeared meanwhile. Does
+    // nothing unless the last park() parked a file.
+    FileResult restore(const QString &dir);
+
+    // The name park() or check() last found the hosts file under; empty when
+    // that test found none.
+    QString foundName() const { return m_found; }
+    bool isParked() const { return m_parked; }
+
+private:
+    QString m_found;
+    bool m_parked = false;
+};
+
+} // namespace kestrix

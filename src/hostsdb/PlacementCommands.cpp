@@ -1,0 +1,88 @@
+#include "app/WindowHelpers.h"
+#include "app/frmMain.h"
+#include "platform/FileLookup.h"
+#include "platform/Prompter.h"
+#include "platform/SafeFile.h"
+
+#include <QDir>
+
+namespace kestrix {
+
+namespace {
+
+// Where the parked file is, for a message: its own name on disk when it is
+// there, else the name it is given when parked.
+QString parkedPath(const QString &dir)
+{
+    const QString found = findFileNoCase(dir, QStringLiteral("Hosts.kex"));
+    return found.isEmpty() ? QDir(dir).filePath(QStringLiteral("Hosts.kex")) : found;
+}
+
+} // namespace
+
+void frmMain::CheckHostsFile()
+{
+    FileResult unparked;
+    const HostsPlacement::Check found = m_placement.check(m_windowsDir, &unparked);
+    if (!unparked) {
+        m_services.prompter->error(this,
+                                   QStringLiteral("The Hosts file set aside as %1 could not be put back: %2")
+                                       .arg(parkedPath(m_windowsDir), unparked.reason));
+    }
+    if (found != HostsPlacement::Check::Absent)
+        return;
+
+    // The question must not hide behind the splash.
+    if (m_splash)
+        m_splash->close();
+    const MsgAnswer answer = m_services.prompter->ask(
+        this,
+        QStringLiteral(
+            "There is no Hosts file in Windows dir. Would you like to copy Kestrix Hosts database in "
+            "this directory?"),
+        QStringLiteral("Search of the Hosts file"), MsgIcon::Question, MsgButtons::YesNo);
+    if (answer != MsgAnswer::Yes)
+        return;
+
+    const QString starter = findFileNoCase(m_programDir, QStringLiteral("hosts"));
+    if (starter.isEmpty()) {
+        m_services.prompter->error(this,
+                                   QStringLiteral("The Kestrix Hosts database %1 is missing: no Hosts file "
+                                                  "was copied.")
+                                       .arg(QDir(m_programDir).filePath(QStringLiteral("hosts"))));
+        return;
+    }
+
+    const QString target = pathForWrite(m_windowsDir, QStringLiteral("hosts"));
+    FileResult copied;
+    {
+        WaitCursor wait;
+        copied = copyFileSafely(starter, target);
+    }
+    if (!copied) {
+        m_services.prompter->error(this,
+                                   QStringLiteral("The Kestrix Hosts database could not be copied to %1: %2")
+                                       .arg(target, copied.reason));
+    }
+}
+
+// A file that cannot be parked stays where it is: the resolver asks the name
+// servers in any case, nothing is lost, and nothing needs putting back.
+void frmMain::DisableHostsFile()
+{
+    m_placement.park(m_windowsDir);
+}
+
+void frmMain::RestoreHostsFile()
+{
+    const FileResult restored = m_placement.restore(m_windowsDir);
+    if (restored)
+        return;
+    m_services.prompter->error(
+        this,
+        QStringLiteral("The Hosts file could not be put back: %1. It is still set aside "
+                       "as %2; Kestrix puts it back at its next start if no Hosts file is there by then.")
+            .arg(restored.reason, parkedPath(m_windowsDir)));
+}
+
+} // namespace kestrix
