@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+#include "app/ListHelpers.h"
 #include "app/StatusIndicator.h"
 #include "app/WindowHelpers.h"
 #include "app/frmSplash.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,6 +59,9 @@ void frmMain::connectSignals()
     connect(cmdOK, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
     connect(cmdReport, &QPushButton::clicked, this, &frmMain::cmdReport_Click);
     connect(cmdHelp, &QPushButton::clicked, this, &frmMain::cmdHelp_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
+    connect(lstDns, &QAbstractItemView::doubleClicked, this, &frmMain::lstDns_DblClick);
+    tipShowsItemUnderMouse(lstDns);
     // A box's handler runs also when start-up sets its value.
     connect(chkTop, &QCheckBox::toggled, this, &frmMain::chkTop_Click);
     connect(chkBackground, &QCheckBox::toggled, this, &frmMain::chkBackground_Click);

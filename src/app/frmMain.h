@@ -29,6 +29,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QFrame;
+class QModelIndex;
 
 namespace kestrix {
 
@@ -214,6 +215,10 @@ public slots:
     void cmdHelp_Click();
     void mnuOpen_Click();
     void SSTab1_Click();
+
+    // "&Edit"
+    void cmdDelete_Click();
+    void lstDns_DblClick(const QModelIndex &index);
 
     // "&Options"
     void chkTop_Click();

@@ -41,12 +41,12 @@ HostTable::HostTable(QObject *parent) : QAbstractListModel(parent) {}
 
 int HostTable::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(count());
 }
 
 QVariant HostTable::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_entries.size()))
+    if (!index.isValid() || index.row() >= count())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -66,14 +66,19 @@ QByteArrayView HostTable::nameOf(const Entry &e) const
     return QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength);
 }
 
+const HostTable::Entry &HostTable::entryAt(qsizetype i) const
+{
+    return m_entries[size_t(i < m_gapAt ? i : i + m_gapSize)];
+}
+
 QByteArrayView HostTable::nameBytes(qsizetype i) const
 {
-    return nameOf(m_entries[size_t(i)]);
+    return nameOf(entryAt(i));
 }
 
 QByteArrayView HostTable::addressBytes(qsizetype i) const
 {
-    const Entry &e = m_entries[size_t(i)];
+    const Entry &e = entryAt(i);
     return QByteArrayView(m_text.constData() + e.addressOffset, e.addressLength);
 }
 
@@ -153,6 +158,47 @@ void HostTable::removeAt(qsizetype i)
     endRemoveRows();
     if (m_current >= count())
         m_current = -1;
+    setModified(true);
+}
+
+void HostTable::removeEntries(const std::vector<qsizetype> &rows)
+{
+    if (rows.empty())
+        return;
+    // Erasing run by run would move the whole tail once per run. Instead the
+    // kept entries are closed up behind one another as the runs go by, so
+    // each entry moves at most once; the views meanwhile see through the gap.
+    const auto close = [this](qsizetype from, qsizetype to, qsizetype at) {
+        if (from != at)
+            std::copy(m_entries.begin() + from, m_entries.begin() + to, m_entries.begin() + at);
+    };
+    qsizetype kept = 0; // entries before this are the table's first rows
+    qsizetype next = 0; // the first entry not yet passed
+    for (size_t k = 0; k < rows.size();) {
+        const qsizetype first = rows[k];
+        qsizetype last = first;
+        while (++k < rows.size() && rows[k] == last + 1)
+            ++last;
+        close(next, first, kept);
+        kept += first - next;
+        // The gap moves up to the run, still holding what is removed so far,
+        // and then takes the run in.
+        m_gapAt = kept;
+        beginRemoveRows({}, int(kept), int(kept + last - first));
+        next = last + 1;
+        m_gapSize = next - kept;
+        endRemoveRows();
+    }
+    const auto total = qsizetype(m_entries.size());
+    close(next, total, kept);
+    m_entries.resize(size_t(kept + total - next));
+    m_gapAt = 0;
+    m_gapSize = 0;
+
+    if (m_current >= 0) {
+        const auto after = std::lower_bound(rows.begin(), rows.end(), m_current);
+        m_current = after != rows.end() && *after == m_current ? -1 : m_current - (after - rows.begin());
+    }
     setModified(true);
 }
 

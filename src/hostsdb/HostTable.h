@@ -45,7 +45,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    qsizetype count() const { return qsizetype(m_entries.size()); }
+    qsizetype count() const { return qsizetype(m_entries.size()) - m_gapSize; }
     QString name(qsizetype i) const;
     QString address(qsizetype i) const;
     QString entryText(qsizetype i) const;
@@ -59,6 +59,11 @@ public:
     // Adds a server at its sorted place (after any equal name); returns its index.
     qsizetype add(const QString &name, const QString &address);
     void removeAt(qsizetype i);
+    // Removes the entries at `rows` (ascending, no repeats), each run of
+    // neighbours in one step, in time linear in the table's size however the
+    // rows are spread. The current entry stays on its entry, or is cleared
+    // when that entry goes.
+    void removeEntries(const std::vector<qsizetype> &rows);
     // The name is unchanged, so the entry keeps its place.
     void replaceAddress(qsizetype i, const QString &address);
 
@@ -86,12 +91,18 @@ signals:
 
 private:
     QByteArrayView nameOf(const Entry &e) const;
+    const Entry &entryAt(qsizetype i) const;
     qsizetype upperBound(QByteArrayView name) const;
     qsizetype lowerBound(QByteArrayView name) const;
     std::uint32_t store(QByteArrayView bytes);
 
     QByteArray m_text;
     std::vector<Entry> m_entries;
+    // While removeEntries tells the views of one run after another, the
+    // entries already removed are a gap in m_entries, starting at row
+    // m_gapAt, that the row accessors step over; it is empty otherwise.
+    qsizetype m_gapAt = 0;
+    qsizetype m_gapSize = 0;
     qsizetype m_current = -1;
     bool m_modified = false;
 };

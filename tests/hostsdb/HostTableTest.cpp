@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace kestrix {
 namespace {
@@ -133,6 +134,91 @@ TEST(HostTable, ChangesKeepOrderAndSetTheModifiedFlag)
         names.append(table->data(table->index(int(i)), Qt::DisplayRole).toString());
     EXPECT_EQ(names, QStringList({"b", "C", "d", "d"}));
     EXPECT_EQ(table->toHostsText(), "10.9.9.9 b\n10.0.0.3 C\n10.0.0.2 d\n10.0.0.5 d\n");
+}
+
+struct RemoveCase
+{
+    const char *name;
+    std::vector<qsizetype> rows;
+    QStringList left;
+    int steps; // one per run of neighbouring rows
+    qsizetype currentBefore;
+    qsizetype currentAfter;
+};
+
+class RemoveEntries : public ::testing::TestWithParam<RemoveCase>
+{
+};
+
+QStringList namesOf(const HostTable &table)
+{
+    QStringList names;
+    for (int i = 0; i < table.rowCount(); ++i)
+        names.append(table.data(table.index(i), Qt::DisplayRole).toString());
+    return names;
+}
+
+// Every step must leave the model as the views expect it: just before, the
+// rows it names are still the ones that go; just after, they alone are gone.
+TEST_P(RemoveEntries, RemovesEachRunInOneStepThatTheViewsCanFollow)
+{
+    const RemoveCase &c = GetParam();
+    std::unique_ptr<HostTable> table(tableOf("10.0.0.1 a\n10.0.0.2 b\n10.0.0.3 c\n10.0.0.4 d\n"
+                                             "10.0.0.5 e\n10.0.0.6 f\n10.0.0.7 g\n10.0.0.8 h\n"));
+    table->setCurrentEntry(c.currentBefore);
+
+    QStringList before;
+    QStringList removed;
+    int steps = 0;
+    QObject::connect(table.get(), &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [&](const QModelIndex &, int first, int last) {
+                         before = namesOf(*table);
+                         removed += before.mid(first, last - first + 1);
+                     });
+    QObject::connect(table.get(), &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex &, int first, int last) {
+                         ++steps;
+                         QStringList expected = before;
+                         expected.remove(first, last - first + 1);
+                         EXPECT_EQ(namesOf(*table), expected) << "step " << steps;
+                         EXPECT_EQ(table->count(), expected.size());
+                     });
+
+    table->removeEntries(c.rows);
+
+    EXPECT_EQ(steps, c.steps);
+    const QStringList all{"a", "b", "c", "d", "e", "f", "g", "h"};
+    QStringList wanted;
+    for (qsizetype row : c.rows)
+        wanted.append(all[row]);
+    EXPECT_EQ(removed, wanted);
+    EXPECT_EQ(namesOf(*table), c.left);
+    // Each survivor keeps its own address.
+    for (qsizetype i = 0; i < table->count(); ++i)
+        EXPECT_EQ(table->address(i), QStringLiteral("10.0.0.%1").arg(all.indexOf(table->name(i)) + 1));
+    EXPECT_EQ(table->currentEntry(), c.currentAfter);
+    EXPECT_EQ(table->isModified(), !c.rows.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveEntries,
+    ::testing::Values(RemoveCase{"one_run", {2, 3, 4}, {"a", "b", "f", "g", "h"}, 1, 1, 1},
+                      RemoveCase{"scattered", {0, 2, 4, 7}, {"b", "d", "f", "g"}, 4, 5, 2},
+                      RemoveCase{"runs_at_both_ends", {0, 1, 6, 7}, {"c", "d", "e", "f"}, 2, 7, -1},
+                      RemoveCase{"everything", {0, 1, 2, 3, 4, 5, 6, 7}, {}, 1, 0, -1},
+                      RemoveCase{"one_row", {5}, {"a", "b", "c", "d", "e", "g", "h"}, 1, 6, 5},
+                      RemoveCase{"the_current_one", {3}, {"a", "b", "c", "e", "f", "g", "h"}, 1, 3, -1},
+                      RemoveCase{"none", {}, {"a", "b", "c", "d", "e", "f", "g", "h"}, 0, -1, -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A table changed after a removal is whole: nothing of the removed entries lingers.
+TEST(HostTable, RemovedEntriesLeaveNoTrace)
+{
+    std::unique_ptr<HostTable> table(tableOf("10.0.0.1 a\n10.0.0.2 b\n10.0.0.3 c\n10.0.0.4 d\n"));
+    table->removeEntries({0, 2});
+    EXPECT_EQ(table->add("bb", "10.0.0.9"), 1);
+    EXPECT_EQ(table->findByName("d"), 2);
+    EXPECT_EQ(table->toHostsText(), "10.0.0.2 b\n10.0.0.9 bb\n10.0.0.4 d\n");
 }
 
 TEST(HostTable, ResetClearsTheModifiedFlag)
