@@ -103,6 +103,28 @@ void frmMain::LoadSettings()
     // The click handlers that checking the boxes ran leave no trace.
     cmdApply->setEnabled(false);
     ApplyDnsServers(lastValue(settings.entries, u"DnsServers"));
+    ApplyLookupsInFlight(lastValue(settings.entries, u"LookupsInFlight"));
+}
+
+// How many names a verify or bookmark pass asks for at once. More hides more
+// of the line's round trips; 1 asks for one name after the other.
+void frmMain::ApplyLookupsInFlight(const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    constexpr int most = 256;
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (ok && count >= 1 && count <= most) {
+        m_lookupsInFlight = count;
+        return;
+    }
+    m_services.prompter->error(this,
+                               QStringLiteral("The LookupsInFlight setting was not used: \"%1\" is not a "
+                                              "number from 1 to %2. Kestrix asks for %3 names at once.")
+                                   .arg(value)
+                                   .arg(most)
+                                   .arg(m_lookupsInFlight));
 }
 
 // The name servers of the settings file replace the system's. They are set

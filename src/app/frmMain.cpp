@@ -5,6 +5,8 @@
 #include "app/WindowHelpers.h"
 #include "app/frmSplash.h"
 #include "hostsdb/HostsFile.h"
+#include "maintain/FrmPercent.h"
+#include "maintain/VerifyCommand.h"
 #include "platform/Directories.h"
 #include "platform/LinuxRegistry.h"
 #include "platform/Prompter.h"
@@ -41,6 +43,7 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
     setupUi();
     m_input = new InputBox(*this);
     m_add = new AddCommand(*this, *m_input);
+    m_verify = new VerifyCommand(*this);
     connectSignals();
     // The timer runs from the moment the window exists; its tick shows it.
     Timer1->start();
@@ -49,6 +52,7 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
 frmMain::~frmMain()
 {
     delete m_splash.data();
+    delete m_frmPercent.data();
 }
 
 void frmMain::connectSignals()
@@ -60,6 +64,8 @@ void frmMain::connectSignals()
     connect(cmdReport, &QPushButton::clicked, this, &frmMain::cmdReport_Click);
     connect(cmdHelp, &QPushButton::clicked, this, &frmMain::cmdHelp_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
+    connect(cmdVerify, &QPushButton::clicked, this, &frmMain::cmdVerify_Click);
+    connect(cmdVerifyAll, &QPushButton::clicked, this, &frmMain::cmdVerifyAll_Click);
     connect(lstDns, &QAbstractItemView::doubleClicked, this, &frmMain::lstDns_DblClick);
     tipShowsItemUnderMouse(lstDns);
     // A box's handler runs also when start-up sets its value.

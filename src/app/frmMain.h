@@ -6,6 +6,7 @@
 #include "maintain/ReportData.h"
 #include "platform/TrayIcon.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -35,13 +36,16 @@ namespace kestrix {
 
 class AddCommand;
 class ConnectionCheck;
+class FrmPercent;
 class InputBox;
+class LookupPipeline;
 class Prompter;
 class Registry;
 class Resolver;
 class Shell;
 class SingleInstance;
 class StatusIndicator;
+class VerifyCommand;
 class frmReport;
 
 // What the main window needs from the platform, handed in by main() or by a test.
@@ -125,6 +129,23 @@ public:
     void DisableHostsFile();
     void RestoreHostsFile();
     const HostsPlacement &hostsPlacement() const { return m_placement; }
+
+    // The progress dialog of the long passes, made when first asked for;
+    // UnloadfrmPercent discards it, so the next pass gets a fresh one.
+    FrmPercent *percentDialog();
+    FrmPercent *openPercentDialog() const;
+    void UnloadfrmPercent();
+    // The progress value of the pass in progress, 0 to 100, shown by the dialog's bar.
+    double progressValue() const { return m_progress; }
+    void setProgressValue(double value);
+
+    // The passes the progress dialog can serve, by the owner tag that names
+    // them; the dialog's Abort holds and resumes the one its tag names.
+    void setPass(const QString &ownerTag, LookupPipeline *pass);
+    LookupPipeline *passFor(const QString &ownerTag) const;
+
+    // How many look-ups a pass keeps in flight (LookupsInFlight, default 32).
+    int lookupsInFlight() const { return m_lookupsInFlight; }
 
     void LoadHostsFile();
     // Backs up and rewrites the hosts file; a failure is reported and
@@ -218,6 +239,8 @@ public slots:
 
     // "&Edit"
     void cmdDelete_Click();
+    void cmdVerify_Click();
+    void cmdVerifyAll_Click();
     void lstDns_DblClick(const QModelIndex &index);
 
     // "&Options"
@@ -244,6 +267,7 @@ private:
     bool CreateResolver();
     void UseRegistry();
     void ApplyDnsServers(const QString &servers);
+    void ApplyLookupsInFlight(const QString &value);
     void markChanged(QCheckBox *box);
     void reportSettingsNotSaved(const QString &path, const QString &reason);
     void WriteBookmarkLocations();
@@ -263,7 +287,12 @@ private:
     ReportData m_report;
     InputBox *m_input = nullptr;
     AddCommand *m_add = nullptr;
+    VerifyCommand *m_verify = nullptr;
     HostsPlacement m_placement;
+    QPointer<FrmPercent> m_frmPercent;
+    QHash<QString, LookupPipeline *> m_passes;
+    double m_progress = 0;
+    int m_lookupsInFlight = 32;
     QPointer<frmReport> m_frmReport;
     std::unique_ptr<StatusIndicator> m_indicator;
     QPointer<frmSplash> m_splash;

@@ -21,6 +21,10 @@ MsgAnswer ScriptedPrompter::ask(QObject *, const QString &text, const QString &t
                                 MsgButtons buttons)
 {
     m_boxes.append({text, title, icon, buttons});
+    if (whileOpen) {
+        const Box open = m_boxes.last();
+        whileOpen(open);
+    }
     // A box with only OK has nothing to decide, so it needs no script.
     if (buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QObject;
 
@@ -50,6 +51,9 @@ public:
     void clear();
 
     MsgAnswer fallback = MsgAnswer::Cancel;
+    // Runs while a box is open, before it is answered: what the rest of the
+    // program does meanwhile.
+    std::function<void(const Box &)> whileOpen;
 
 private:
     QList<MsgAnswer> m_answers;

@@ -61,6 +61,8 @@ void FakeTrayIcon::modify(const QIcon &newIcon, const QString &newTip)
 {
     icon = newIcon;
     tip = cutTip(newTip);
+    iconHistory.append(icon.cacheKey());
+    tipHistory.append(tip);
 }
 
 } // namespace kestrix

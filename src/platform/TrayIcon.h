@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QSystemTrayIcon;
 
@@ -66,6 +68,9 @@ public:
     int shows = 0;
     QIcon icon;
     QString tip;
+    // Every picture and tip the icon has shown, in order.
+    QList<qint64> iconHistory;
+    QStringList tipHistory;
 };
 
 } // namespace kestrix

@@ -1,0 +1,142 @@
+#include "maintain/FrmPercent.h"
+
+#include "app/Layout.h"
+#include "app/frmMain.h"
+#include "maintain/LookupPipeline.h"
+#include "platform/Prompter.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWindow>
+#include <algorithm>
+
+namespace kestrix {
+
+// The dialog belongs to no window: the main window is disabled while a pass
+// runs, and a child window would be disabled with it, Abort included.
+FrmPercent::FrmPercent(frmMain &window)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_window(window)
+{
+    setupUi();
+    connect(cmdAbort, &QPushButton::clicked, this, &FrmPercent::cmdAbort_Click);
+}
+
+void FrmPercent::setupUi()
+{
+    const Twips &tw = Twips::standard();
+    const Placer top{tw};
+    setObjectName(QStringLiteral("FrmPercent"));
+    setWindowTitle(QStringLiteral("Verifying all entries - Please wait..."));
+
+    Frame1 =
+        top.at(named(new QGroupBox(QStringLiteral("Server 1 of 1"), this), "Frame1"), 240, 240, 4575, 1215);
+    // The layout counts from the frame's top edge; its title takes the first line.
+    const Placer inFrame{tw, std::min(0, tw.y(120) - Frame1->contentsRect().top())};
+    lblProcessing = inFrame.at(named(new QLabel(QStringLiteral("Processing: "), Frame1), "lblProcessing"),
+                               1380, 360, 870, 195);
+    lblHostName =
+        inFrame.at(named(new QLabel(QStringLiteral("test"), Frame1), "lblHostName"), 2280, 360, 255, 195);
+    if (lblHostName->x() <= lblProcessing->geometry().right())
+        lblHostName->move(lblProcessing->geometry().right() + 1, lblHostName->y());
+
+    PrbVerAll = top.at(named(new QProgressBar(this), "PrbVerAll"), 480, 960, 4095, 255);
+    PrbVerAll->setRange(0, 100);
+    PrbVerAll->setValue(0);
+    PrbVerAll->setTextVisible(false);
+
+    cmdAbort = top.at(button(this, "cmdAbort", QStringLiteral("&Abort"),
+                             QStringLiteral("Aborts verifying all entries in the Hosts database")),
+                      1920, 1680, 1215, 375);
+    cmdAbort->setDefault(true);
+    cmdAbort->setAutoDefault(true);
+
+    const QRect inside = childrenRect();
+    setFixedSize(QSize(tw.x(5040), tw.y(2244)).expandedTo(QSize(inside.right() + 1, inside.bottom() + 1)));
+    move(tw.x(2988), tw.y(2772));
+}
+
+void FrmPercent::setHostName(const QString &name)
+{
+    lblHostName->setText(name);
+    lblHostName->adjustSize();
+}
+
+void FrmPercent::showProgress(double value)
+{
+    PrbVerAll->setValue(int(std::clamp(value, 0.0, 100.0)));
+}
+
+void FrmPercent::cmdAbort_Click()
+{
+    // Nothing is applied while the question waits for its answer; the pass
+    // goes on, or stops, once the handler has returned.
+    LookupPipeline *pass = m_window.passFor(m_ownerTag);
+    if (pass)
+        pass->hold();
+    const MsgAnswer answer = m_window.prompter().confirm(
+        this, QStringLiteral("Continue verifying all entries in the Hosts database?"), MsgButtons::YesNo);
+    if (answer != MsgAnswer::Yes) {
+        m_window.setPanel2(QStringLiteral("Check of all entries in the Hosts database aborted by the user"));
+        m_stopFlag = QStringLiteral("Aborted");
+    }
+    if (pass)
+        pass->resume();
+}
+
+void FrmPercent::reject() {}
+
+void FrmPercent::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+}
+
+} // namespace kestrix
+
+namespace kestrix {
+
+FrmPercent *frmMain::percentDialog()
+{
+    if (!m_frmPercent) {
+        m_frmPercent = new FrmPercent(*this);
+        // Kept in front of the main window, though not its child.
+        m_frmPercent->winId();
+        m_frmPercent->windowHandle()->setTransientParent(windowHandle());
+    }
+    return m_frmPercent;
+}
+
+FrmPercent *frmMain::openPercentDialog() const
+{
+    return m_frmPercent;
+}
+
+void frmMain::UnloadfrmPercent()
+{
+    if (FrmPercent *dialog = m_frmPercent) {
+        m_frmPercent = nullptr;
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
+void frmMain::setProgressValue(double value)
+{
+    m_progress = value;
+    if (m_frmPercent)
+        m_frmPercent->showProgress(value);
+}
+
+void frmMain::setPass(const QString &ownerTag, LookupPipeline *pass)
+{
+    m_passes.insert(ownerTag, pass);
+}
+
+LookupPipeline *frmMain::passFor(const QString &ownerTag) const
+{
+    return m_passes.value(ownerTag);
+}
+
+} // namespace kestrix

@@ -1,0 +1,244 @@
+#include "maintain/VerifyCommand.h"
+
+#include "app/frmMain.h"
+#include "hostsdb/HostTable.h"
+#include "maintain/FrmPercent.h"
+#include "maintain/LookupPipeline.h"
+#include "maintain/ReportData.h"
+#include "platform/Prompter.h"
+#include "resolve/Resolver.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPushButton>
+#include <algorithm>
+
+namespace kestrix {
+
+VerifyCommand::VerifyCommand(frmMain &window) : QObject(&window), m_window(window) {}
+
+bool VerifyCommand::isRunning() const
+{
+    return m_pass && m_pass->isRunning();
+}
+
+LookupPipeline &VerifyCommand::pass()
+{
+    // The resolver is made at start-up, after the window.
+    if (!m_pass) {
+        m_pass = new LookupPipeline(*m_window.resolver(), this);
+        m_window.setPass(ownerTag, m_pass);
+    }
+    return *m_pass;
+}
+
+void VerifyCommand::cmdVerify_Click()
+{
+    frmMain &w = m_window;
+    if (isRunning())
+        return;
+    if (w.hostTable().count() == 0) {
+        w.prompter().warn(&w, QStringLiteral("No server known!"));
+        return;
+    }
+    if (!w.ConfirmConnected())
+        return;
+    lock(true);
+    if (w.backgroundMode())
+        w.minimizeToTray();
+    m_marker.clear();
+    w.DisableHostsFile();
+
+    m_selected.clear();
+    for (const QItemSelectionRange &range : w.lstDns->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            m_selected.append(row);
+    }
+    std::sort(m_selected.begin(), m_selected.end());
+
+    LookupPipeline::Steps steps;
+    steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(m_selected[i]); };
+    steps.starting = [this](qsizetype i) {
+        const qsizetype row = m_selected[i];
+        m_marker = QStringLiteral("verified");
+        makeCurrent(row);
+        const QString working =
+            QStringLiteral("Finding Ip address of ") + m_window.hostTable().name(row) + QStringLiteral("...");
+        m_window.setPanel2(working);
+        m_window.reportInTray(working, m_window.imgKestrixY);
+    };
+    steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(m_selected[i], answer); };
+    steps.finished = [this](bool) { endSelected(); };
+    pass().start(0, m_selected.size(), w.lookupsInFlight(), std::move(steps));
+}
+
+void VerifyCommand::endSelected()
+{
+    frmMain &w = m_window;
+    w.RestoreHostsFile();
+    unlock();
+    if (w.backgroundMode()) {
+        w.reportInTray(QStringLiteral("Ready to go..."), w.imgKestrix);
+        w.restoreFromTray();
+    }
+    if (m_marker.isEmpty())
+        w.prompter().error(&w, QStringLiteral("No items selected"));
+    else
+        w.setPanel2(QStringLiteral("Done! All selected entries in the Hosts database verified"));
+}
+
+void VerifyCommand::cmdVerifyAll_Click()
+{
+    frmMain &w = m_window;
+    if (isRunning())
+        return;
+    if (w.hostTable().count() == 0) {
+        w.prompter().warn(&w, QStringLiteral("No server known!"));
+        return;
+    }
+    if (!w.ConfirmConnected())
+        return;
+    if (w.prompter().confirm(&w, QStringLiteral("Verify all entries in the Hosts database?"),
+                             MsgButtons::YesNo) != MsgAnswer::Yes)
+        return;
+    w.setPanel2({});
+    lock(false);
+    w.setPanel2(QStringLiteral("Finding Ip address..."));
+
+    m_dialog = w.percentDialog();
+    m_dialog->setWindowTitle(QStringLiteral("Verifying all entries - Please wait..."));
+    if (w.backgroundMode()) {
+        w.minimizeToTray();
+    } else {
+        if (w.chkTop->isChecked())
+            SetAlwaysOnTop(m_dialog, true);
+        m_dialog->setOwnerTag(ownerTag);
+        m_dialog->show();
+        m_dialog->setCursor(Qt::WaitCursor);
+        m_dialog->repaint();
+    }
+    m_intItem = 0;
+    VerifyAll();
+}
+
+void VerifyCommand::VerifyAll()
+{
+    frmMain &w = m_window;
+    w.DisableHostsFile();
+    m_total = w.hostTable().count();
+
+    LookupPipeline::Steps steps;
+    steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(i); };
+    steps.starting = [this](qsizetype i) {
+        m_intItem = i;
+        makeCurrent(i);
+        const QString name = m_window.hostTable().name(i);
+        if (m_window.backgroundMode()) {
+            m_window.reportInTray(
+                QStringLiteral("Finding Ip address of %1 (%2 of %3)...").arg(name).arg(i + 1).arg(m_total),
+                m_window.imgKestrixY);
+        } else if (m_dialog) {
+            m_dialog->Frame1->setTitle(QStringLiteral("Server %1 of %2").arg(i + 1).arg(m_total));
+            m_dialog->setHostName(name);
+        }
+    };
+    steps.apply = [this](qsizetype i, const LookupAnswer &answer) {
+        applyAnswer(i, answer);
+        if (!m_window.backgroundMode())
+            m_window.setProgressValue(double(i) * 100.0 / double(m_total));
+    };
+    steps.stopRequested = [this] { return m_dialog && m_dialog->stopFlag() == u"Aborted"; };
+    steps.finished = [this](bool stopped) { endAll(stopped); };
+    pass().start(m_intItem, m_total, w.lookupsInFlight(), std::move(steps));
+}
+
+void VerifyCommand::endAll(bool stopped)
+{
+    frmMain &w = m_window;
+    // Stopped by the user: panel 2 keeps what the Abort handler wrote.
+    if (stopped && m_dialog)
+        m_dialog->setStopFlag({});
+    w.RestoreHostsFile();
+    if (!stopped)
+        w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified"));
+    unlock();
+    if (w.backgroundMode()) {
+        w.reportInTray(QStringLiteral("Ready to go..."), w.imgKestrix);
+        w.restoreFromTray();
+    } else {
+        w.UnloadfrmPercent();
+    }
+}
+
+void VerifyCommand::makeCurrent(qsizetype row)
+{
+    QListView *list = m_window.lstDns;
+    list->selectionModel()->setCurrentIndex(list->model()->index(int(row), 0), QItemSelectionModel::NoUpdate);
+    m_window.hostTable().setCurrentEntry(row);
+}
+
+void VerifyCommand::applyAnswer(qsizetype row, const LookupAnswer &answer)
+{
+    frmMain &w = m_window;
+    const QString name = w.hostTable().name(row);
+    if (answer.text.isEmpty()) {
+        w.report().append(ReportData::List::NotFound, name);
+        w.reportInTray(QStringLiteral("Unknown!"), w.imgKestrixR);
+        return;
+    }
+    w.report().append(ReportData::List::Verify, name);
+    w.reportInTray(QStringLiteral("Done!"), w.imgKestrixG);
+    entryCheck(row, answer);
+}
+
+bool VerifyCommand::entryCheck(qsizetype row, const LookupAnswer &answer)
+{
+    // A name served by several addresses in turn gives them in a different
+    // order each time: the entry is right while its address is one of them.
+    HostTable &hosts = m_window.hostTable();
+    const QString stored = hosts.address(row);
+    if (stored == answer.text || answer.all.contains(stored))
+        return false;
+    hosts.replaceAddress(row, answer.text);
+    return true;
+}
+
+void VerifyCommand::lock(bool hourglass)
+{
+    frmMain &w = m_window;
+    if (hourglass)
+        m_wait.emplace();
+    w.setEnabled(false);
+    for (QPushButton *command : lockSet())
+        w.setCommandEnabled(command, false);
+}
+
+void VerifyCommand::unlock()
+{
+    frmMain &w = m_window;
+    m_wait.reset();
+    w.setEnabled(true);
+    for (QPushButton *command : lockSet())
+        w.setCommandEnabled(command, command != w.cmdSave || w.hostTable().isModified());
+}
+
+QList<QPushButton *> VerifyCommand::lockSet() const
+{
+    const frmMain &w = m_window;
+    return {w.cmdDelete, w.cmdVerify, w.cmdVerifyAll, w.cmdSave,
+            w.cmdReport, w.cmdAbout,  w.cmdHelp,      w.cmdExit};
+}
+
+void frmMain::cmdVerify_Click()
+{
+    m_verify->cmdVerify_Click();
+}
+
+void frmMain::cmdVerifyAll_Click()
+{
+    m_verify->cmdVerifyAll_Click();
+}
+
+} // namespace kestrix

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/WindowHelpers.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QPushButton;
+
+namespace kestrix {
+
+class FrmPercent;
+class frmMain;
+class LookupPipeline;
+struct LookupAnswer;
+
+// Verify and Verify All: the servers are looked up afresh while the hosts
+// file is parked, and an entry whose address the name service no longer
+// gives is rewritten. Both run on one look-up pipeline with the window
+// locked from the first look-up to the end.
+class VerifyCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString ownerTag = QStringLiteral("called by cmdVerifyAll");
+
+    explicit VerifyCommand(frmMain &window);
+
+    void cmdVerify_Click();
+    void cmdVerifyAll_Click();
+    // The verify-all pass, from intItem to the last server.
+    void VerifyAll();
+
+    bool isRunning() const;
+    // The position of the verify-all pass in the list, counted from 0.
+    qsizetype intItem() const { return m_intItem; }
+
+private:
+    LookupPipeline &pass();
+    void lock(bool hourglass);
+    void unlock();
+    QList<QPushButton *> lockSet() const;
+    void makeCurrent(qsizetype row);
+    void applyAnswer(qsizetype row, const LookupAnswer &answer);
+    // Rewrites the entry when the name service no longer gives its address;
+    // true when it did.
+    bool entryCheck(qsizetype row, const LookupAnswer &answer);
+    void endSelected();
+    void endAll(bool stopped);
+
+    frmMain &m_window;
+    LookupPipeline *m_pass = nullptr;
+    QList<qsizetype> m_selected;
+    QPointer<FrmPercent> m_dialog;
+    QString m_marker; // "verified" once a selected server has been looked at
+    qsizetype m_intItem = 0;
+    qsizetype m_total = 0;
+    std::optional<WaitCursor> m_wait;
+};
+
+} // namespace kestrix

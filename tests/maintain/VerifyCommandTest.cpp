@@ -1,0 +1,593 @@
+#include "app/MainWindowFixture.h"
+#include "maintain/FrmPercent.h"
+#include "maintain/LookupPipeline.h"
+#include "maintain/ReportData.h"
+#include "support/DnsServer.h"
+#include "support/QtPrinters.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace kestrix {
+namespace {
+
+using List = ReportData::List;
+using test::readFile;
+using test::writeFile;
+
+const QString kDoneSelected = QStringLiteral("Done! All selected entries in the Hosts database verified");
+const QString kDoneAll = QStringLiteral("Done! All entries in the Hosts database verified");
+const QString kAborted = QStringLiteral("Check of all entries in the Hosts database aborted by the user");
+
+const QByteArray kFive = "192.0.2.1 a.example.org\n192.0.2.2 b.example.org\n192.0.2.3 c.example.org\n"
+                         "192.0.2.4 d.example.org\n192.0.2.5 e.example.org\n";
+
+class VerifyFixture : public test::MainWindowFixture
+{
+protected:
+    void startVerifying(const QByteArray &hosts = kFive)
+    {
+        setLineUp(true);
+        startWithHosts(hosts);
+        ASSERT_TRUE(showActive());
+        resolver->addressesOf = {{"a.example.org", {"192.0.2.1"}},
+                                 {"b.example.org", {"192.0.2.2"}},
+                                 {"c.example.org", {"192.0.2.3"}},
+                                 {"d.example.org", {"192.0.2.4"}},
+                                 {"e.example.org", {"192.0.2.5"}}};
+    }
+
+    void select(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            window->lstDns->selectionModel()->select(window->hostTable().index(row),
+                                                     QItemSelectionModel::Select);
+    }
+
+    QStringList entries() const
+    {
+        QStringList all;
+        for (qsizetype i = 0; i < window->hostTable().count(); ++i)
+            all.append(window->hostTable().entryText(i));
+        return all;
+    }
+
+    bool parked() const
+    {
+        return QFile::exists(systemPath("Hosts.kex")) && !QFile::exists(systemPath("hosts"));
+    }
+    bool inPlace() const
+    {
+        return QFile::exists(systemPath("hosts")) && !QFile::exists(systemPath("Hosts.kex"));
+    }
+
+    void verifyAll()
+    {
+        prompter.script(MsgAnswer::Yes);
+        window->cmdVerifyAll->click();
+    }
+
+    FrmPercent *dialog() const { return window->openPercentDialog(); }
+
+    // Presses Abort while the pass waits for an answer. Every look-up still
+    // in flight answers while the question is open; `answer` is the user's.
+    void abort(MsgAnswer answer)
+    {
+        prompter.script(answer);
+        prompter.whileOpen = [this](const ScriptedPrompter::Box &) {
+            while (resolver->releaseOne()) {
+            }
+        };
+        QTest::mouseClick(dialog()->cmdAbort, Qt::LeftButton);
+        prompter.whileOpen = {};
+    }
+
+    // Lets every look-up answer until the command has ended.
+    void finishRun()
+    {
+        resolver->hold = false;
+        while (resolver->releaseOne()) {
+        }
+        ASSERT_TRUE(waitUntilUnlocked()) << "the run did not end";
+    }
+
+    QList<QPushButton *> lockSet() const
+    {
+        return {window->cmdDelete, window->cmdVerify, window->cmdVerifyAll, window->cmdSave,
+                window->cmdReport, window->cmdAbout,  window->cmdHelp,      window->cmdExit};
+    }
+
+    void expectLocked()
+    {
+        EXPECT_FALSE(window->isEnabled());
+        for (QPushButton *b : lockSet())
+            EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
+        for (QAction *a :
+             {window->mnuSave, window->mnuReport, window->mnuAbout, window->mnuHelp, window->mnuExit})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    }
+
+    void expectUnlocked(bool saveOffered)
+    {
+        EXPECT_TRUE(window->isEnabled());
+        for (QPushButton *b : lockSet())
+            EXPECT_EQ(b->isEnabled(), b != window->cmdSave || saveOffered) << b->objectName().toStdString();
+        EXPECT_EQ(window->mnuSave->isEnabled(), saveOffered);
+        EXPECT_TRUE(window->mnuReport->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+};
+
+// --- Verify (the selected servers) ---
+
+TEST_F(VerifyFixture, VerifyRewritesOnlyTheSelectedServerThatMoved)
+{
+    const QByteArray hosts = "192.0.2.1 a.example.org\n10.0.0.9 b.example.org\n10.0.0.8 c.example.org\n";
+    startVerifying(hosts);
+    select({0, 1});
+    resolver->hold = true;
+    window->cmdVerify->click();
+
+    ASSERT_EQ(resolver->held(), 2);
+    EXPECT_TRUE(parked()) << "the system must not answer from the hosts file";
+    expectLocked();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(window->panel2(), "Finding Ip address of a.example.org...");
+    ASSERT_TRUE(resolver->releaseOne());
+    EXPECT_EQ(window->panel2(), "Finding Ip address of b.example.org...");
+    ASSERT_TRUE(resolver->releaseOne());
+
+    EXPECT_TRUE(inPlace());
+    EXPECT_EQ(readFile(systemPath("hosts")), hosts) << "verifying changes the table, not the file";
+    EXPECT_EQ(entries(),
+              (QStringList{"a.example.org/192.0.2.1", "b.example.org/192.0.2.2", "c.example.org/10.0.0.8"}));
+    EXPECT_EQ(window->report().names(List::Verify), (QStringList{"a.example.org", "b.example.org"}));
+    EXPECT_EQ(window->report().intTotVerify(), 2);
+    EXPECT_EQ(window->report().intTotNotFound(), 0);
+    EXPECT_TRUE(window->hostTable().isModified());
+    expectUnlocked(true);
+    EXPECT_EQ(window->panel2(), kDoneSelected);
+    EXPECT_TRUE(prompter.boxes().isEmpty());
+}
+
+// One selected server stored at 192.0.2.1, and what the name service says of it.
+struct EntryCase
+{
+    const char *label;
+    QStringList answer; // empty: not found
+    bool modifiedBefore;
+    QString entryAfter;
+    List listedIn;
+    bool modifiedAfter;
+};
+
+class VerifyEntry : public VerifyFixture, public ::testing::WithParamInterface<EntryCase>
+{
+};
+
+TEST_P(VerifyEntry, LeavesTheEntryAndSaveAsExpected)
+{
+    const EntryCase &c = GetParam();
+    startVerifying("192.0.2.1 a.example.org\n");
+    resolver->addressesOf = {};
+    if (!c.answer.isEmpty())
+        resolver->addressesOf.insert("a.example.org", c.answer);
+    if (c.modifiedBefore) {
+        window->hostTable().setModified(true);
+        window->setCommandEnabled(window->cmdSave, true);
+    }
+    select({0});
+    window->cmdVerify->click();
+    ASSERT_TRUE(waitUntilUnlocked());
+
+    EXPECT_EQ(entries(), QStringList{c.entryAfter});
+    EXPECT_EQ(window->report().names(c.listedIn), QStringList{"a.example.org"});
+    EXPECT_EQ(window->report().sum(), 1);
+    EXPECT_EQ(window->hostTable().isModified(), c.modifiedAfter);
+    expectUnlocked(c.modifiedAfter);
+    EXPECT_EQ(window->panel2(), kDoneSelected) << "also when the server was not found";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyEntry,
+    ::testing::Values(
+        EntryCase{"Unchanged", {"192.0.2.1"}, false, "a.example.org/192.0.2.1", List::Verify, false},
+        EntryCase{"UnchangedAfterAnEarlierChange", {"192.0.2.1"}, true, "a.example.org/192.0.2.1", List::Verify, true},
+        // A name served by several addresses in turn: the stored one is still among them.
+        EntryCase{"StoredAddressAmongSeveral", {"192.0.2.7", "192.0.2.1"}, false, "a.example.org/192.0.2.1", List::Verify, false},
+        EntryCase{"MovedTakesTheFirstAddress", {"192.0.2.7", "192.0.2.8"}, false, "a.example.org/192.0.2.7", List::Verify, true},
+        EntryCase{"NotFoundLeftAsItWas", {}, false, "a.example.org/192.0.2.1", List::NotFound, false}),
+    [](const auto &info) { return std::string(info.param.label); });
+// clang-format on
+
+TEST_F(VerifyFixture, VerifyWithNothingSelectedParksAndRestoresThenSaysSo)
+{
+    startVerifying();
+    window->cmdVerify->click();
+    ASSERT_TRUE(waitUntilUnlocked());
+
+    EXPECT_EQ(window->hostsPlacement().foundName(), "hosts") << "the file was parked and put back";
+    EXPECT_TRUE(inPlace());
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].text, "No items selected");
+    EXPECT_EQ(prompter.boxes()[0].title, "Error message");
+    EXPECT_EQ(prompter.boxes()[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(window->report().sum(), 0);
+    EXPECT_TRUE(resolver->asked.isEmpty());
+    expectUnlocked(false);
+}
+
+TEST_F(VerifyFixture, VerifyInBackgroundModeReportsEachServerInTheTray)
+{
+    startVerifying();
+    resolver->addressesOf.remove("c.example.org");
+    window->chkBackground->setChecked(true);
+    select({0, 2});
+    resolver->hold = true;
+    window->cmdVerify->click();
+    EXPECT_TRUE(window->isHidden());
+    finishRun();
+
+    EXPECT_EQ(tray.tipHistory,
+              (QStringList{"Ready to go...", "Finding Ip address of a.example.org...", "Done!",
+                           "Finding Ip address of c.example.org...", "Unknown!", "Ready to go..."}));
+    const qint64 yellow = window->imgKestrixY.cacheKey();
+    EXPECT_EQ(tray.iconHistory,
+              (QList<qint64>{window->windowIcon().cacheKey(), yellow, window->imgKestrixG.cacheKey(), yellow,
+                             window->imgKestrixR.cacheKey(), window->imgKestrix.cacheKey()}));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
+}
+
+// The checks that come before anything is locked or parked.
+TEST_F(VerifyFixture, BothCommandsStopAtAnEmptyTableOrADownLine)
+{
+    setLineUp(false);
+    start();
+    for (QPushButton *command : {window->cmdVerify, window->cmdVerifyAll}) {
+        prompter.clear();
+        command->click();
+        ASSERT_EQ(prompter.boxes().size(), 1);
+        EXPECT_EQ(prompter.boxes()[0].text, "No server known!");
+        EXPECT_EQ(prompter.boxes()[0].icon, MsgIcon::Warning);
+    }
+
+    window->hostTable().add(QStringLiteral("a.example.org"), QStringLiteral("192.0.2.1"));
+    writeFile(systemPath("hosts"), "192.0.2.1 a.example.org\n");
+    for (QPushButton *command : {window->cmdVerify, window->cmdVerifyAll}) {
+        prompter.clear();
+        prompter.script(MsgAnswer::No);
+        command->click();
+        ASSERT_EQ(prompter.boxes().size(), 1);
+        EXPECT_EQ(prompter.boxes()[0].title, "Check Internet connection");
+        EXPECT_TRUE(inPlace());
+        EXPECT_TRUE(window->isEnabled());
+    }
+
+    setLineUp(true);
+    prompter.clear();
+    window->setPanel2(QStringLiteral("before"));
+    prompter.script(MsgAnswer::No);
+    window->cmdVerifyAll->click();
+    EXPECT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].text, "Verify all entries in the Hosts database?");
+    EXPECT_EQ(prompter.boxes()[0].title, "Confirmation request");
+    EXPECT_EQ(window->panel2(), "before");
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(resolver->asked.isEmpty());
+    EXPECT_EQ(window->report().sum(), 0);
+}
+
+// --- Verify All and its progress dialog ---
+
+TEST_F(VerifyFixture, VerifyAllOfOneServerShowsItInTheDialogThenClosesIt)
+{
+    startVerifying("192.0.2.1 a.example.org\n");
+    window->chkTop->setChecked(true);
+    resolver->hold = true;
+    verifyAll();
+
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(dialog()->isVisible());
+    EXPECT_EQ(dialog()->windowTitle(), "Verifying all entries - Please wait...");
+    EXPECT_TRUE(dialog()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(dialog()->ownerTag(), "called by cmdVerifyAll");
+    EXPECT_EQ(dialog()->Frame1->title(), "Server 1 of 1");
+    EXPECT_EQ(dialog()->lblHostName->text(), "a.example.org");
+    EXPECT_EQ(dialog()->cursor().shape(), Qt::WaitCursor);
+    // The main window is locked, the dialog's Abort is not.
+    expectLocked();
+    EXPECT_TRUE(dialog()->cmdAbort->isEnabled());
+    EXPECT_EQ(window->panel2(), "Finding Ip address...");
+    EXPECT_TRUE(parked());
+
+    finishRun();
+    EXPECT_EQ(window->progressValue(), 0.0);
+    EXPECT_EQ(window->panel2(), kDoneAll);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(inPlace());
+    expectUnlocked(false);
+    EXPECT_EQ(window->report().names(List::Verify), QStringList{"a.example.org"});
+}
+
+// The bar shows the share of the servers before the one just verified, so
+// it never reaches 100 before the dialog closes.
+TEST_F(VerifyFixture, VerifyAllMovesTheBarAfterEachServer)
+{
+    startVerifying("192.0.2.1 a.example.org\n192.0.2.2 b.example.org\n192.0.2.3 c.example.org\n"
+                   "192.0.2.4 d.example.org\n");
+    resolver->hold = true;
+    verifyAll();
+    QList<double> values;
+    QList<int> bar;
+    while (resolver->held() > 0) {
+        resolver->releaseOne();
+        values << window->progressValue();
+        if (dialog())
+            bar << dialog()->PrbVerAll->value();
+    }
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_EQ(values, (QList<double>{0, 25, 50, 75}));
+    EXPECT_EQ(bar, (QList<int>{0, 25, 50}));
+    EXPECT_EQ(window->report().intTotVerify(), 4);
+    EXPECT_FALSE(window->hostTable().isModified());
+    expectUnlocked(false);
+}
+
+// Abort during the look-up of the third of five servers; the answers still
+// in flight arrive while the question is open.
+TEST_F(VerifyFixture, AbortAnsweredNoKeepsWhatWasVerifiedAndStopsThere)
+{
+    startVerifying();
+    resolver->hold = true;
+    verifyAll();
+    resolver->releaseOne();
+    resolver->releaseOne();
+    ASSERT_EQ(dialog()->Frame1->title(), "Server 3 of 5");
+    abort(MsgAnswer::No);
+    ASSERT_TRUE(waitUntilUnlocked());
+
+    EXPECT_EQ(prompter.boxes().last().text, "Continue verifying all entries in the Hosts database?");
+    EXPECT_EQ(prompter.boxes().last().title, "Confirmation request");
+    EXPECT_EQ(window->report().names(List::Verify), (QStringList{"a.example.org", "b.example.org"}));
+    EXPECT_EQ(window->report().sum(), 2);
+    EXPECT_EQ(window->panel2(), kAborted);
+    EXPECT_TRUE(inPlace());
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(resolver->held(), 0);
+    expectUnlocked(false);
+}
+
+TEST_F(VerifyFixture, AbortAnsweredYesGoesOnFromTheInterruptedServer)
+{
+    startVerifying();
+    resolver->hold = true;
+    verifyAll();
+    resolver->releaseOne();
+    resolver->releaseOne();
+    abort(MsgAnswer::Yes);
+    EXPECT_EQ(window->report().sum(), 2) << "nothing is applied inside the Abort handler";
+    ASSERT_TRUE(waitUntilUnlocked());
+
+    EXPECT_EQ(
+        window->report().names(List::Verify),
+        (QStringList{"a.example.org", "b.example.org", "c.example.org", "d.example.org", "e.example.org"}));
+    EXPECT_EQ(resolver->asked.size(), 5) << "nothing is looked up twice";
+    EXPECT_EQ(window->panel2(), kDoneAll);
+    EXPECT_TRUE(inPlace());
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+// The dialog's Abort serves whichever pass its owner tag names.
+TEST_F(VerifyFixture, AbortHoldsAndResumesThePassItsOwnerTagNames)
+{
+    startVerifying();
+    QStringList applied;
+    LookupPipeline bookmarks(*resolver);
+    window->setPass(QStringLiteral("called by cmdScanBookmarks"), &bookmarks);
+    const auto runBookmarks = [&] {
+        LookupPipeline::Steps steps;
+        steps.nameOf = [](qsizetype i) { return QStringList{"a.example.org", "b.example.org"}.at(i); };
+        steps.starting = [](qsizetype) {};
+        steps.apply = [&](qsizetype i, const LookupAnswer &) { applied << QString::number(i); };
+        steps.stopRequested = [&] { return dialog()->stopFlag() == u"Aborted"; };
+        steps.finished = [](bool) {};
+        bookmarks.start(0, 2, 32, std::move(steps));
+    };
+    resolver->hold = true;
+
+    window->percentDialog()->setOwnerTag(QStringLiteral("called by cmdScanBookmarks"));
+    runBookmarks();
+    prompter.whileOpen = [&](const ScriptedPrompter::Box &) {
+        EXPECT_TRUE(bookmarks.isHeld());
+        resolver->releaseOne();
+    };
+    prompter.script(MsgAnswer::Yes);
+    dialog()->cmdAbort->click();
+    EXPECT_TRUE(applied.isEmpty());
+    resolver->releaseOne();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks.isRunning(); }));
+    EXPECT_EQ(applied, (QStringList{"0", "1"}));
+
+    // No: the same pass stops, and the main window says so.
+    applied.clear();
+    runBookmarks();
+    prompter.script(MsgAnswer::No);
+    dialog()->cmdAbort->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks.isRunning(); }));
+    EXPECT_TRUE(applied.isEmpty());
+    EXPECT_EQ(window->panel2(), kAborted);
+    prompter.whileOpen = {};
+}
+
+TEST_F(VerifyFixture, VerifyAllInBackgroundModeCountsInTheTrayTip)
+{
+    QByteArray hosts;
+    for (int i = 1; i <= 12; ++i)
+        hosts += "192.0.2." + QByteArray::number(i) + " s" + QByteArray::number(i).rightJustified(2, '0') +
+                 ".example.org\n";
+    startVerifying(hosts);
+    window->chkBackground->setChecked(true);
+    resolver->hold = true;
+    verifyAll();
+    resolver->releaseOne();
+    resolver->releaseOne();
+
+    EXPECT_EQ(tray.tip, "Finding Ip address of s03.example.org (3 of 12)...");
+    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixY.cacheKey());
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(dialog() == nullptr || !dialog()->isVisible()) << "no dialog, no way to stop";
+    finishRun();
+    EXPECT_EQ(tray.tip, "Ready to go...");
+    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrix.cacheKey());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->report().names(List::NotFound).size(), 12);
+}
+
+// One look-up at a time or many at once: the user sees the same run.
+class VerifyAllWindow : public VerifyFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(VerifyAllWindow, GivesTheSameRunWhateverTheNumberInFlight)
+{
+    const int inFlight = GetParam();
+    writeFile(programDir.filePath("Kestrix.ini"),
+              "[Options]\nLookupsInFlight=" + QByteArray::number(inFlight) + "\n");
+    startVerifying("192.0.2.1 a.example.org\n10.0.0.2 b.example.org\n192.0.2.3 c.example.org\n"
+                   "192.0.2.4 d.example.org\n192.0.2.5 e.example.org\n10.0.0.6 f.example.org\n");
+    ASSERT_EQ(window->lookupsInFlight(), inFlight);
+    resolver->addressesOf.remove("c.example.org");
+    resolver->addressesOf.insert("d.example.org", {"192.0.2.40", "192.0.2.4"});
+    resolver->addressesOf.insert("f.example.org", {"192.0.2.6"});
+    resolver->hold = true;
+    verifyAll();
+    EXPECT_EQ(resolver->held(), std::min(inFlight, 6));
+
+    // What the dialog shows as each server is reported.
+    QStringList seen;
+    QObject::connect(&window->report(), &ReportData::appended, [&] {
+        seen << dialog()->Frame1->title() + " " + dialog()->lblHostName->text() + " " +
+                    QString::number(window->progressValue());
+    });
+    resolver->releaseOne();
+    resolver->releaseOne();
+    abort(MsgAnswer::Yes);
+    EXPECT_EQ(seen.size(), 2) << "nothing is applied inside the Abort handler";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            resolver->releaseOne();
+            return window->isEnabled();
+        },
+        2000));
+
+    EXPECT_EQ(seen, (QStringList{"Server 1 of 6 a.example.org 0", "Server 2 of 6 b.example.org 0",
+                                 "Server 3 of 6 c.example.org 16.6667", "Server 4 of 6 d.example.org 33.3333",
+                                 "Server 5 of 6 e.example.org 50", "Server 6 of 6 f.example.org 66.6667"}));
+    EXPECT_NEAR(window->progressValue(), 500.0 / 6, 1e-9);
+    EXPECT_EQ(
+        window->report().names(List::Verify),
+        (QStringList{"a.example.org", "b.example.org", "d.example.org", "e.example.org", "f.example.org"}));
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"c.example.org"});
+    EXPECT_EQ(entries(),
+              (QStringList{"a.example.org/192.0.2.1", "b.example.org/192.0.2.2", "c.example.org/192.0.2.3",
+                           "d.example.org/192.0.2.4", "e.example.org/192.0.2.5", "f.example.org/192.0.2.6"}));
+    EXPECT_EQ(resolver->asked.size(), 6);
+    EXPECT_EQ(window->panel2(), kDoneAll);
+    expectUnlocked(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(InFlight, VerifyAllWindow, ::testing::Values(1, 32));
+
+TEST_F(VerifyFixture, AnUnusableLookupsInFlightSettingIsReportedAndTheDefaultKept)
+{
+    writeFile(programDir.filePath("Kestrix.ini"), "[Options]\nLookupsInFlight=0\n");
+    startWithHosts("192.0.2.1 a.example.org\n");
+    EXPECT_EQ(window->lookupsInFlight(), 32);
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_TRUE(prompter.boxes()[0].text.startsWith("The LookupsInFlight setting was not used"));
+}
+
+// An old parked file next to the hosts file is a leftover: parking replaces it.
+TEST_F(VerifyFixture, AnOldParkedFileGivesWayToTheHostsFile)
+{
+    writeFile(systemPath("Hosts.kex"), "10.9.9.9 old.example.org\n");
+    startVerifying("192.0.2.1 a.example.org\n");
+    resolver->hold = true;
+    verifyAll();
+    EXPECT_EQ(readFile(systemPath("Hosts.kex")), "192.0.2.1 a.example.org\n");
+    abort(MsgAnswer::No);
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_TRUE(inPlace()) << "also after Abort";
+    EXPECT_EQ(readFile(systemPath("hosts")), "192.0.2.1 a.example.org\n");
+}
+
+// With no hosts file there is nothing to park or put back.
+TEST_F(VerifyFixture, WithoutAHostsFileNothingIsRenamed)
+{
+    withoutHostsFile();
+    setLineUp(true);
+    prompter.script(MsgAnswer::No); // no starter file wanted
+    start();
+    window->hostTable().add(QStringLiteral("a.example.org"), QStringLiteral("192.0.2.1"));
+    resolver->addressesOf = {{"a.example.org", {"192.0.2.1"}}};
+    verifyAll();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_EQ(QDir(systemDir.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(window->panel2(), kDoneAll);
+}
+
+// The program's own resolver against a real name server: some servers have
+// moved, some are gone, the rest are where the table says.
+TEST_F(VerifyFixture, RealResolverVerifiesTwoHundredServers)
+{
+    QStringList config;
+    QByteArray hosts;
+    QStringList expected;
+    QStringList gone;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("s%1.example.org").arg(i, 3, 10, QLatin1Char('0'));
+        const QString stored = QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100 + 1);
+        const QString served =
+            i % 10 == 3 ? QStringLiteral("10.1.%1.%2").arg(i / 100).arg(i % 100 + 1) : stored;
+        hosts += (stored + u' ' + name + u'\n').toUtf8();
+        if (i % 20 == 7) {
+            gone << name;
+            expected << name + u'/' + stored;
+            continue;
+        }
+        config << QStringLiteral("address=/%1/%2").arg(name, served);
+        expected << name + u'/' + served;
+    }
+    test::DnsServer dns(config);
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    writeFile(programDir.filePath("Kestrix.ini"),
+              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
+    createResolver = {}; // the c-ares resolver
+    setLineUp(true);
+    startWithHosts(hosts);
+    ASSERT_EQ(window->lookupsInFlight(), 32);
+
+    verifyAll();
+    ASSERT_TRUE(waitUntilUnlocked(20000));
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(window->report().names(List::NotFound), gone);
+    EXPECT_EQ(window->report().intTotVerify(), 190);
+    EXPECT_EQ(window->report().intTotNotFound(), 10);
+    EXPECT_EQ(window->panel2(), kDoneAll);
+    EXPECT_TRUE(window->hostTable().isModified());
+    EXPECT_TRUE(inPlace());
+}
+
+} // namespace
+} // namespace kestrix
