@@ -34,16 +34,24 @@ LookupPipeline &VerifyCommand::pass()
     return *m_pass;
 }
 
-void VerifyCommand::cmdVerify_Click()
+// What both commands check before they lock anything: something to verify,
+// and a line to verify it over.
+bool VerifyCommand::mayStart()
 {
     frmMain &w = m_window;
     if (isRunning())
-        return;
+        return false;
     if (w.hostTable().count() == 0) {
         w.prompter().warn(&w, QStringLiteral("No server known!"));
-        return;
+        return false;
     }
-    if (!w.ConfirmConnected())
+    return w.ConfirmConnected();
+}
+
+void VerifyCommand::cmdVerify_Click()
+{
+    frmMain &w = m_window;
+    if (!mayStart())
         return;
     lock(true);
     if (w.backgroundMode())
@@ -92,13 +100,7 @@ void VerifyCommand::endSelected()
 void VerifyCommand::cmdVerifyAll_Click()
 {
     frmMain &w = m_window;
-    if (isRunning())
-        return;
-    if (w.hostTable().count() == 0) {
-        w.prompter().warn(&w, QStringLiteral("No server known!"));
-        return;
-    }
-    if (!w.ConfirmConnected())
+    if (!mayStart())
         return;
     if (w.prompter().confirm(&w, QStringLiteral("Verify all entries in the Hosts database?"),
                              MsgButtons::YesNo) != MsgAnswer::Yes)

@@ -41,6 +41,7 @@ public:
 
 private:
     LookupPipeline &pass();
+    bool mayStart();
     void lock(bool hourglass);
     void unlock();
     QList<QPushButton *> lockSet() const;
