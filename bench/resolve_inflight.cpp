@@ -3,6 +3,7 @@
 //
 //   bench_resolve_inflight [names=1000] [in-flight...=1 32]
 
+#include "BenchNames.h"
 #include "resolve/AresResolver.h"
 #include "support/DnsServer.h"
 
@@ -45,23 +46,13 @@ qint64 resolveAll(Resolver &resolver, const QStringList &names, int window, int 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const int count = args.isEmpty() ? 1000 : args[0].toInt();
-    QList<int> windows;
-    for (const QString &arg : args.mid(1))
-        windows.append(arg.toInt());
-    if (windows.isEmpty())
-        windows = {1, 32};
+    const auto [count, windows] = bench::parseArguments(app.arguments().mid(1));
 
     QStringList config;
     QStringList names;
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("host%1.bench.example.org").arg(i);
-        config << QStringLiteral("address=/%1/10.%2.%3.%4")
-                      .arg(name)
-                      .arg(i >> 16)
-                      .arg((i >> 8) & 255)
-                      .arg(i & 255);
+        const QString name = bench::serverName(i);
+        config << QStringLiteral("address=/%1/%2").arg(name, bench::serverAddress(i));
         names << name;
     }
     config << QStringLiteral("address=/ready.example.org/192.0.2.254");

@@ -4,6 +4,7 @@
 //
 //   bench_verify_all [servers=1000] [in-flight...=1 32]
 
+#include "BenchNames.h"
 #include "app/frmMain.h"
 #include "platform/Prompter.h"
 #include "platform/TrayIcon.h"
@@ -35,21 +36,15 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const int count = args.isEmpty() ? 1000 : args[0].toInt();
-    QList<int> windows;
-    for (const QString &arg : args.mid(1))
-        windows.append(arg.toInt());
-    if (windows.isEmpty())
-        windows = {1, 32};
+    const auto [count, windows] = bench::parseArguments(app.arguments().mid(1));
 
     // Every tenth server has moved since the table was written; every
     // twentieth is gone.
     QStringList config;
     QByteArray hosts;
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("host%1.bench.example.org").arg(i);
-        const QString stored = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255);
+        const QString name = bench::serverName(i);
+        const QString stored = bench::serverAddress(i);
         hosts += (stored + u' ' + name + u'\n').toUtf8();
         if (i % 20 == 7)
             continue;
