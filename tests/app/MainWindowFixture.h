@@ -82,6 +82,26 @@ protected:
         return QTest::qWaitFor([this] { return window->isEnabled(); }, timeoutMs);
     }
 
+    // The table's entries ("name/address"), in list order.
+    QStringList entries() const
+    {
+        QStringList all;
+        for (qsizetype i = 0; i < window->hostTable().count(); ++i)
+            all.append(window->hostTable().entryText(i));
+        return all;
+    }
+
+    // The text of every box shown so far.
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const auto &box : prompter.boxes())
+            texts.append(box.text);
+        return texts;
+    }
+    // The same on one line, for a failure message.
+    std::string boxList() const { return boxTexts().join(u'|').toStdString(); }
+
     QString systemPath(const char *name) const { return systemDir.filePath(QLatin1String(name)); }
 
     template <typename T> T *control(const char *name) const

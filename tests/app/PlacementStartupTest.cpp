@@ -11,15 +11,6 @@ using test::writeFile;
 
 const QByteArray kTwoEntries = "127.0.0.1 localhost\n192.0.2.7 www.example.org\n";
 
-// Every box's text, for a failure message.
-std::string boxTexts(const ScriptedPrompter &prompter)
-{
-    QStringList texts;
-    for (const auto &box : prompter.boxes())
-        texts.append(box.text);
-    return texts.join(u'|').toStdString();
-}
-
 class PlacementAtStartup : public test::MainWindowFixture
 {
 };
@@ -29,7 +20,7 @@ TEST_F(PlacementAtStartup, ParkedFileIsPutBackAndLoadedWithoutAQuestion)
     withoutHostsFile();
     writeFile(systemPath("Hosts.kex"), kTwoEntries);
     start();
-    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxTexts(prompter);
+    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
     EXPECT_EQ(readFile(systemPath("hosts")), kTwoEntries);
     EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
     EXPECT_EQ(window->hostTable().count(), 2);
@@ -69,9 +60,9 @@ TEST_P(NoHostsFile, OffersTheStarterDatabase)
     if (c.missingReported) {
         ASSERT_EQ(prompter.boxes().size(), 2);
         EXPECT_EQ(prompter.boxes()[1].title, "Error message");
-        EXPECT_TRUE(prompter.boxes()[1].text.contains(programDir.filePath("hosts"))) << boxTexts(prompter);
+        EXPECT_TRUE(prompter.boxes()[1].text.contains(programDir.filePath("hosts"))) << boxList();
     } else {
-        EXPECT_EQ(prompter.boxes().size(), 1) << boxTexts(prompter);
+        EXPECT_EQ(prompter.boxes().size(), 1) << boxList();
     }
     EXPECT_EQ(readFile(systemPath("hosts")), c.copied);
     EXPECT_EQ(window->hostTable().count(), c.entries);
@@ -105,10 +96,10 @@ TEST_F(PlacementAtStartup, StarterThatCannotBeCopiedIsReportedWithTarget)
     QFile::setPermissions(systemDir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    ASSERT_EQ(prompter.boxes().size(), 2) << boxTexts(prompter);
+    ASSERT_EQ(prompter.boxes().size(), 2) << boxList();
     EXPECT_EQ(prompter.boxes()[1].title, "Error message");
-    EXPECT_TRUE(prompter.boxes()[1].text.contains(systemPath("hosts"))) << boxTexts(prompter);
-    EXPECT_TRUE(prompter.boxes()[1].text.contains("Permission denied")) << boxTexts(prompter);
+    EXPECT_TRUE(prompter.boxes()[1].text.contains(systemPath("hosts"))) << boxList();
+    EXPECT_TRUE(prompter.boxes()[1].text.contains("Permission denied")) << boxList();
     EXPECT_FALSE(QFile::exists(systemPath("hosts")));
     EXPECT_EQ(window->hostTable().count(), 0);
 }
@@ -121,7 +112,7 @@ TEST_F(PlacementAtStartup, ParkAndRestoreAroundLookups)
     EXPECT_EQ(readFile(systemPath("Hosts.kex")), kTwoEntries);
 
     window->RestoreHostsFile();
-    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxTexts(prompter);
+    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
     EXPECT_EQ(readFile(systemPath("hosts")), kTwoEntries);
     EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
 }
@@ -140,7 +131,7 @@ TEST_F(PlacementAtStartup, FileThatCannotBeParkedIsLeftQuietly)
     }
     QFile::setPermissions(systemDir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxTexts(prompter);
+    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
     EXPECT_FALSE(window->hostsPlacement().isParked());
     EXPECT_EQ(readFile(systemPath("hosts")), kTwoEntries);
 }
@@ -154,8 +145,8 @@ TEST_F(PlacementAtStartup, RestoreThatFailsNamesTheParkedFile)
     window->RestoreHostsFile();
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].title, "Error message");
-    EXPECT_TRUE(prompter.boxes()[0].text.contains(systemPath("Hosts.kex"))) << boxTexts(prompter);
-    EXPECT_TRUE(prompter.boxes()[0].text.contains("File exists")) << boxTexts(prompter);
+    EXPECT_TRUE(prompter.boxes()[0].text.contains(systemPath("Hosts.kex"))) << boxList();
+    EXPECT_TRUE(prompter.boxes()[0].text.contains("File exists")) << boxList();
     EXPECT_EQ(readFile(systemPath("Hosts.kex")), kTwoEntries);
     EXPECT_EQ(readFile(systemPath("hosts")), "192.0.2.9 new.example.org\n");
 }

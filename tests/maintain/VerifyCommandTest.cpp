@@ -52,14 +52,6 @@ protected:
                                                      QItemSelectionModel::Select);
     }
 
-    QStringList entries() const
-    {
-        QStringList all;
-        for (qsizetype i = 0; i < window->hostTable().count(); ++i)
-            all.append(window->hostTable().entryText(i));
-        return all;
-    }
-
     bool parked() const
     {
         return QFile::exists(systemPath("Hosts.kex")) && !QFile::exists(systemPath("hosts"));

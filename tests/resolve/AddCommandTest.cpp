@@ -50,22 +50,6 @@ protected:
     // Lets the fake resolver answer until the command has ended.
     void finishRun() { ASSERT_TRUE(waitUntilUnlocked()) << "the run did not end"; }
 
-    QStringList entries() const
-    {
-        QStringList all;
-        for (qsizetype i = 0; i < window->hostTable().count(); ++i)
-            all.append(window->hostTable().entryText(i));
-        return all;
-    }
-
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const auto &box : prompter.boxes())
-            texts.append(box.text);
-        return texts;
-    }
-
     void backgroundMode() { window->chkBackground->setChecked(true); }
 };
 
