@@ -1,10 +1,10 @@
+#include "app/ListHelpers.h"
 #include "app/frmMain.h"
 #include "platform/Prompter.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
-#include <algorithm>
 #include <vector>
 
 namespace kestrix {
@@ -15,19 +15,9 @@ void frmMain::cmdDelete_Click()
                            MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
 
-    // Read from the ranges, not selectedRows(): that one checks every row
-    // against every range, which a long list with a scattered selection
-    // cannot afford.
-    QItemSelectionModel *selection = lstDns->selectionModel();
-    std::vector<qsizetype> rows;
-    for (const QItemSelectionRange &range : selection->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const std::vector<qsizetype> rows = selectedRows(lstDns);
     // Cleared first, so the selection need not follow every removal.
-    selection->clearSelection();
+    lstDns->selectionModel()->clearSelection();
 
     if (rows.empty()) {
         prompter().error(this, QStringLiteral("No items selected"));

@@ -2,8 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
 
 namespace kestrix {
 
@@ -49,6 +51,18 @@ void tipShowsItemUnderMouse(QAbstractItemView *view)
 {
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(new ItemUnderMouseTip(view));
+}
+
+std::vector<qsizetype> selectedRows(const QAbstractItemView *view)
+{
+    std::vector<qsizetype> rows;
+    for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 } // namespace kestrix

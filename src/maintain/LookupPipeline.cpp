@@ -9,7 +9,7 @@ LookupPipeline::LookupPipeline(Resolver &resolver, QObject *parent) : QObject(pa
 void LookupPipeline::start(qsizetype first, qsizetype end, int window, Steps steps)
 {
     m_steps = std::move(steps);
-    m_slots.clear();
+    m_answers.clear();
     m_next = m_asked = first;
     m_end = std::max(first, end);
     m_window = std::max(1, window);
@@ -65,10 +65,10 @@ void LookupPipeline::pump()
             continue;
         }
         askMore();
-        if (!m_slots.front().answer)
+        if (!m_answers.front())
             break;
-        const LookupAnswer answer = std::move(*m_slots.front().answer);
-        m_slots.pop_front();
+        const LookupAnswer answer = std::move(*m_answers.front());
+        m_answers.pop_front();
         m_shown = false;
         m_steps.apply(m_next++, answer);
     }
@@ -81,12 +81,12 @@ void LookupPipeline::askMore()
 {
     while (m_asked < m_end && m_asked - m_next < m_window) {
         const qsizetype item = m_asked++;
-        m_slots.emplace_back();
+        m_answers.emplace_back();
         const QString name = m_steps.nameOf(item);
         // Text that cannot be a server name is never sent to a name server:
         // it counts as not found, as a failed look-up does.
         if (!isValidHostName(name)) {
-            m_slots.back().answer = LookupAnswer{};
+            m_answers.back() = LookupAnswer{};
             continue;
         }
         m_resolver.GetIPByHost(name, m_context, [this, run = m_run, item](const LookupAnswer &answer) {
@@ -99,7 +99,7 @@ void LookupPipeline::answered(quint64 run, qsizetype item, const LookupAnswer &a
 {
     if (run != m_run || !m_running)
         return;
-    m_slots[size_t(item - m_next)].answer = answer;
+    m_answers[size_t(item - m_next)] = answer;
     if (item == m_next)
         pump();
 }
@@ -114,7 +114,7 @@ void LookupPipeline::end(bool stopped)
         m_resolver.cancelAll();
     delete m_context;
     m_context = nullptr;
-    m_slots.clear();
+    m_answers.clear();
     // Last, as the caller may start the next run from here.
     if (m_steps.finished) {
         const auto finished = std::move(m_steps.finished);

@@ -53,11 +53,6 @@ public:
     qsizetype currentItem() const { return m_next; }
 
 private:
-    struct Slot
-    {
-        std::optional<LookupAnswer> answer;
-    };
-
     void pump();
     void askMore();
     void answered(quint64 run, qsizetype item, const LookupAnswer &answer);
@@ -65,8 +60,9 @@ private:
 
     Resolver &m_resolver;
     Steps m_steps;
-    // Items m_next .. m_asked - 1 have been asked for; m_slots holds their answers in order.
-    std::deque<Slot> m_slots;
+    // Items m_next .. m_asked - 1 have been asked for; m_answers holds their
+    // answers, in order, as they come.
+    std::deque<std::optional<LookupAnswer>> m_answers;
     qsizetype m_next = 0;
     qsizetype m_asked = 0;
     qsizetype m_end = 0;

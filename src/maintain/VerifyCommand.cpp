@@ -1,5 +1,6 @@
 #include "maintain/VerifyCommand.h"
 
+#include "app/ListHelpers.h"
 #include "app/frmMain.h"
 #include "hostsdb/HostTable.h"
 #include "maintain/FrmPercent.h"
@@ -10,10 +11,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
-#include <algorithm>
 
 namespace kestrix {
 
@@ -59,12 +58,7 @@ void VerifyCommand::cmdVerify_Click()
     m_marker.clear();
     w.DisableHostsFile();
 
-    m_selected.clear();
-    for (const QItemSelectionRange &range : w.lstDns->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            m_selected.append(row);
-    }
-    std::sort(m_selected.begin(), m_selected.end());
+    m_selected = selectedRows(w.lstDns);
 
     LookupPipeline::Steps steps;
     steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(m_selected[i]); };
@@ -79,7 +73,7 @@ void VerifyCommand::cmdVerify_Click()
     };
     steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(m_selected[i], answer); };
     steps.finished = [this](bool) { endSelected(); };
-    pass().start(0, m_selected.size(), w.lookupsInFlight(), std::move(steps));
+    pass().start(0, qsizetype(m_selected.size()), w.lookupsInFlight(), std::move(steps));
 }
 
 void VerifyCommand::endSelected()
@@ -109,17 +103,17 @@ void VerifyCommand::cmdVerifyAll_Click()
     lock(false);
     w.setPanel2(QStringLiteral("Finding Ip address..."));
 
-    m_dialog = w.percentDialog();
-    m_dialog->setWindowTitle(QStringLiteral("Verifying all entries - Please wait..."));
+    FrmPercent *dialog = w.percentDialog();
+    dialog->setWindowTitle(QStringLiteral("Verifying all entries - Please wait..."));
     if (w.backgroundMode()) {
         w.minimizeToTray();
     } else {
         if (w.chkTop->isChecked())
-            SetAlwaysOnTop(m_dialog, true);
-        m_dialog->setOwnerTag(ownerTag);
-        m_dialog->show();
-        m_dialog->setCursor(Qt::WaitCursor);
-        m_dialog->repaint();
+            SetAlwaysOnTop(dialog, true);
+        dialog->setOwnerTag(ownerTag);
+        dialog->show();
+        dialog->setCursor(Qt::WaitCursor);
+        dialog->repaint();
     }
     m_intItem = 0;
     VerifyAll();
@@ -141,9 +135,9 @@ void VerifyCommand::VerifyAll()
             m_window.reportInTray(
                 QStringLiteral("Finding Ip address of %1 (%2 of %3)...").arg(name).arg(i + 1).arg(m_total),
                 m_window.imgKestrixY);
-        } else if (m_dialog) {
-            m_dialog->Frame1->setTitle(QStringLiteral("Server %1 of %2").arg(i + 1).arg(m_total));
-            m_dialog->setHostName(name);
+        } else if (FrmPercent *dialog = m_window.openPercentDialog()) {
+            dialog->Frame1->setTitle(QStringLiteral("Server %1 of %2").arg(i + 1).arg(m_total));
+            dialog->setHostName(name);
         }
     };
     steps.apply = [this](qsizetype i, const LookupAnswer &answer) {
@@ -151,7 +145,10 @@ void VerifyCommand::VerifyAll()
         if (!m_window.backgroundMode())
             m_window.setProgressValue(double(i) * 100.0 / double(m_total));
     };
-    steps.stopRequested = [this] { return m_dialog && m_dialog->stopFlag() == u"Aborted"; };
+    steps.stopRequested = [this] {
+        const FrmPercent *dialog = m_window.openPercentDialog();
+        return dialog && dialog->stopFlag() == u"Aborted";
+    };
     steps.finished = [this](bool stopped) { endAll(stopped); };
     pass().start(m_intItem, m_total, w.lookupsInFlight(), std::move(steps));
 }
@@ -160,8 +157,9 @@ void VerifyCommand::endAll(bool stopped)
 {
     frmMain &w = m_window;
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
-    if (stopped && m_dialog)
-        m_dialog->setStopFlag({});
+    FrmPercent *dialog = w.openPercentDialog();
+    if (stopped && dialog)
+        dialog->setStopFlag({});
     w.RestoreHostsFile();
     if (!stopped)
         w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified"));

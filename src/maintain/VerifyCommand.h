@@ -4,15 +4,14 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QPushButton;
 
 namespace kestrix {
 
-class FrmPercent;
 class frmMain;
 class LookupPipeline;
 struct LookupAnswer;
@@ -35,11 +34,8 @@ public:
     // The verify-all pass, from intItem to the last server.
     void VerifyAll();
 
-    bool isRunning() const;
-    // The position of the verify-all pass in the list, counted from 0.
-    qsizetype intItem() const { return m_intItem; }
-
 private:
+    bool isRunning() const;
     LookupPipeline &pass();
     bool mayStart();
     void lock(bool hourglass);
@@ -55,10 +51,9 @@ private:
 
     frmMain &m_window;
     LookupPipeline *m_pass = nullptr;
-    QList<qsizetype> m_selected;
-    QPointer<FrmPercent> m_dialog;
-    QString m_marker; // "verified" once a selected server has been looked at
-    qsizetype m_intItem = 0;
+    std::vector<qsizetype> m_selected;
+    QString m_marker;        // "verified" once a selected server has been looked at
+    qsizetype m_intItem = 0; // the verify-all pass's position in the list
     qsizetype m_total = 0;
     std::optional<WaitCursor> m_wait;
 };

@@ -34,13 +34,6 @@ protected:
         prompter.clear();
     }
 
-    void select(std::initializer_list<int> rows)
-    {
-        for (int row : rows)
-            window->lstDns->selectionModel()->select(window->hostTable().index(row),
-                                                     QItemSelectionModel::Select);
-    }
-
     // The table as "address name" lines, which shows both order and addresses.
     QByteArray table() { return window->hostTable().toHostsText(); }
 

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +82,14 @@ protected:
     bool waitUntilUnlocked(int timeoutMs = 500)
     {
         return QTest::qWaitFor([this] { return window->isEnabled(); }, timeoutMs);
+    }
+
+    // Selects these rows of the server list, as clicks would.
+    void select(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            window->lstDns->selectionModel()->select(window->hostTable().index(row),
+                                                     QItemSelectionModel::Select);
     }
 
     // The table's entries ("name/address"), in list order.

@@ -45,13 +45,6 @@ protected:
                                  {"e.example.org", {"192.0.2.5"}}};
     }
 
-    void select(std::initializer_list<int> rows)
-    {
-        for (int row : rows)
-            window->lstDns->selectionModel()->select(window->hostTable().index(row),
-                                                     QItemSelectionModel::Select);
-    }
-
     bool parked() const
     {
         return QFile::exists(systemPath("Hosts.kex")) && !QFile::exists(systemPath("hosts"));
