@@ -35,10 +35,30 @@ MsgAnswer ScriptedPrompter::ask(QObject *, const QString &text, const QString &t
     return m_answers.takeFirst();
 }
 
+QString ScriptedPrompter::pickFolder(QObject *, const QString &title)
+{
+    m_folderPickers.append(title);
+    return nextPath();
+}
+
+QString ScriptedPrompter::pickFile(QObject *, const OpenFileRequest &request)
+{
+    m_fileDialogs.append(request);
+    return nextPath();
+}
+
+QString ScriptedPrompter::nextPath()
+{
+    return m_paths.isEmpty() ? QString() : m_paths.takeFirst();
+}
+
 void ScriptedPrompter::clear()
 {
     m_answers.clear();
     m_boxes.clear();
+    m_paths.clear();
+    m_folderPickers.clear();
+    m_fileDialogs.clear();
     m_unexpected = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QObject;
@@ -12,14 +13,28 @@ enum class MsgIcon { None, Information, Warning, Critical, Question };
 enum class MsgButtons { Ok, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Yes, No, Cancel };
 
-// Every message box of the program goes through this, so that tests can
-// answer them and nothing waits for a person.
+// What the file-open dialog shows and does.
+struct OpenFileRequest
+{
+    QString title;
+    QString fileName;      // the name the dialog starts with
+    QString defaultSuffix; // added to a typed name that has none
+    QStringList filters;   // "Description (pattern)" entries; the first is chosen
+};
+
+// Every message box and file dialog of the program goes through this, so that
+// tests can answer them and nothing waits for a person.
 class Prompter
 {
 public:
     virtual ~Prompter() = default;
     virtual MsgAnswer ask(QObject *owner, const QString &text, const QString &title, MsgIcon icon,
                           MsgButtons buttons) = 0;
+
+    // The folder picker and the file-open dialog: the chosen folder's or
+    // file's full path, or the empty string when the user cancelled.
+    virtual QString pickFolder(QObject *owner, const QString &title) = 0;
+    virtual QString pickFile(QObject *owner, const OpenFileRequest &request) = 0;
 
     // The two kinds of box the program shows most: an error it reports and a
     // question it asks.
@@ -44,8 +59,15 @@ public:
 
     MsgAnswer ask(QObject *owner, const QString &text, const QString &title, MsgIcon icon,
                   MsgButtons buttons) override;
+    // Both dialogs answer the next scripted path; none scripted: cancelled.
+    QString pickFolder(QObject *owner, const QString &title) override;
+    QString pickFile(QObject *owner, const OpenFileRequest &request) override;
 
     void script(MsgAnswer answer) { m_answers.append(answer); }
+    void scriptPath(const QString &path) { m_paths.append(path); }
+    // The title of every folder picker and the settings of every file dialog shown.
+    const QStringList &folderPickers() const { return m_folderPickers; }
+    const QList<OpenFileRequest> &fileDialogs() const { return m_fileDialogs; }
     const QList<Box> &boxes() const { return m_boxes; }
     int unexpected() const { return m_unexpected; }
     void clear();
@@ -56,8 +78,13 @@ public:
     std::function<void(const Box &)> whileOpen;
 
 private:
+    QString nextPath();
+
     QList<MsgAnswer> m_answers;
     QList<Box> m_boxes;
+    QStringList m_paths;
+    QStringList m_folderPickers;
+    QList<OpenFileRequest> m_fileDialogs;
     int m_unexpected = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/QtPrompter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace kestrix {
@@ -59,6 +61,27 @@ MsgAnswer QtPrompter::ask(QObject *owner, const QString &text, const QString &ti
     default:
         return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
     }
+}
+
+// Both dialogs start in the user's home folder, where browsers export their
+// bookmarks, not in the program directory.
+QString QtPrompter::pickFolder(QObject *owner, const QString &title)
+{
+    return QFileDialog::getExistingDirectory(qobject_cast<QWidget *>(owner), title, QDir::homePath(),
+                                             QFileDialog::ShowDirsOnly);
+}
+
+QString QtPrompter::pickFile(QObject *owner, const OpenFileRequest &request)
+{
+    QFileDialog dialog(qobject_cast<QWidget *>(owner), request.title, QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setNameFilters(request.filters);
+    dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace kestrix
