@@ -135,6 +135,15 @@ public:
     FrmPercent *percentDialog();
     FrmPercent *openPercentDialog() const;
     void UnloadfrmPercent();
+    // A long pass's progress: in background mode the window goes to the tray
+    // and the tray tip follows the pass; otherwise the dialog shows it. The
+    // closing brings the window back from the tray, or discards the dialog.
+    void openPassProgress(const QString &caption, const QString &ownerTag);
+    void closePassProgress();
+    // The Abort button's "stop" answer, read after each look-up and cleared
+    // when the pass has stopped.
+    bool passStopRequested() const;
+    void clearStopRequest();
     // The progress value of the pass in progress, 0 to 100, shown by the dialog's bar.
     double progressValue() const { return m_progress; }
     void setProgressValue(double value);

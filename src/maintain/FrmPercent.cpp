@@ -1,10 +1,12 @@
 #include "maintain/FrmPercent.h"
 
 #include "app/Layout.h"
+#include "app/WindowHelpers.h"
 #include "app/frmMain.h"
 #include "maintain/LookupPipeline.h"
 #include "platform/Prompter.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -137,6 +139,43 @@ void frmMain::setPass(const QString &ownerTag, LookupPipeline *pass)
 LookupPipeline *frmMain::passFor(const QString &ownerTag) const
 {
     return m_passes.value(ownerTag);
+}
+
+void frmMain::openPassProgress(const QString &caption, const QString &ownerTag)
+{
+    FrmPercent *dialog = percentDialog();
+    dialog->setWindowTitle(caption);
+    dialog->setOwnerTag(ownerTag);
+    if (backgroundMode()) {
+        minimizeToTray();
+        return;
+    }
+    if (chkTop->isChecked())
+        SetAlwaysOnTop(dialog, true);
+    dialog->show();
+    dialog->setCursor(Qt::WaitCursor);
+    dialog->repaint();
+}
+
+void frmMain::closePassProgress()
+{
+    if (backgroundMode()) {
+        reportInTray(QStringLiteral("Ready to go..."), imgKestrix);
+        restoreFromTray();
+    } else {
+        UnloadfrmPercent();
+    }
+}
+
+bool frmMain::passStopRequested() const
+{
+    return m_frmPercent && m_frmPercent->stopFlag() == u"Aborted";
+}
+
+void frmMain::clearStopRequest()
+{
+    if (m_frmPercent)
+        m_frmPercent->setStopFlag({});
 }
 
 } // namespace kestrix

@@ -9,7 +9,6 @@
 #include "platform/Prompter.h"
 #include "resolve/Resolver.h"
 
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QListView>
 #include <QPushButton>
@@ -103,18 +102,7 @@ void VerifyCommand::cmdVerifyAll_Click()
     lock(false);
     w.setPanel2(QStringLiteral("Finding Ip address..."));
 
-    FrmPercent *dialog = w.percentDialog();
-    dialog->setWindowTitle(QStringLiteral("Verifying all entries - Please wait..."));
-    if (w.backgroundMode()) {
-        w.minimizeToTray();
-    } else {
-        if (w.chkTop->isChecked())
-            SetAlwaysOnTop(dialog, true);
-        dialog->setOwnerTag(ownerTag);
-        dialog->show();
-        dialog->setCursor(Qt::WaitCursor);
-        dialog->repaint();
-    }
+    w.openPassProgress(QStringLiteral("Verifying all entries - Please wait..."), ownerTag);
     m_intItem = 0;
     VerifyAll();
 }
@@ -145,10 +133,7 @@ void VerifyCommand::VerifyAll()
         if (!m_window.backgroundMode())
             m_window.setProgressValue(double(i) * 100.0 / double(m_total));
     };
-    steps.stopRequested = [this] {
-        const FrmPercent *dialog = m_window.openPercentDialog();
-        return dialog && dialog->stopFlag() == u"Aborted";
-    };
+    steps.stopRequested = [this] { return m_window.passStopRequested(); };
     steps.finished = [this](bool stopped) { endAll(stopped); };
     pass().start(m_intItem, m_total, w.lookupsInFlight(), std::move(steps));
 }
@@ -157,19 +142,13 @@ void VerifyCommand::endAll(bool stopped)
 {
     frmMain &w = m_window;
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
-    FrmPercent *dialog = w.openPercentDialog();
-    if (stopped && dialog)
-        dialog->setStopFlag({});
+    if (stopped)
+        w.clearStopRequest();
     w.RestoreHostsFile();
     if (!stopped)
         w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified"));
     unlock();
-    if (w.backgroundMode()) {
-        w.reportInTray(QStringLiteral("Ready to go..."), w.imgKestrix);
-        w.restoreFromTray();
-    } else {
-        w.UnloadfrmPercent();
-    }
+    w.closePassProgress();
 }
 
 void VerifyCommand::makeCurrent(qsizetype row)
