@@ -4,6 +4,8 @@
 #include "app/StatusIndicator.h"
 #include "app/WindowHelpers.h"
 #include "app/frmSplash.h"
+#include "bookmarks/BookmarkCommand.h"
+#include "bookmarks/FindFileZW.h"
 #include "hostsdb/HostsFile.h"
 #include "maintain/FrmPercent.h"
 #include "maintain/VerifyCommand.h"
@@ -31,6 +33,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace kestrix {
 
@@ -44,6 +47,7 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
     m_input = new InputBox(*this);
     m_add = new AddCommand(*this, *m_input);
     m_verify = new VerifyCommand(*this);
+    m_bookmarks = new BookmarkCommand(*this);
     connectSignals();
     // The timer runs from the moment the window exists; its tick shows it.
     Timer1->start();
@@ -68,6 +72,14 @@ void frmMain::connectSignals()
     connect(cmdVerifyAll, &QPushButton::clicked, this, &frmMain::cmdVerifyAll_Click);
     connect(lstDns, &QAbstractItemView::doubleClicked, this, &frmMain::lstDns_DblClick);
     tipShowsItemUnderMouse(lstDns);
+    connect(cmdExplorer, &QToolButton::clicked, this, &frmMain::cmdExplorer_Click);
+    connect(cmdNetscape, &QToolButton::clicked, this, &frmMain::cmdNetscape_Click);
+    connect(cmdScanBookmarks, &QPushButton::clicked, this, &frmMain::cmdScanBookmarks_Click);
+    connect(FindFileZW1, &FindFileZW::CurrentDirectory, m_bookmarks,
+            &BookmarkCommand::FindFileZW1_CurrentDirectory);
+    connect(FindFileZW1, &FindFileZW::FastFoundFile, m_bookmarks,
+            &BookmarkCommand::FindFileZW1_FastFoundFile);
+    connect(FindFileZW1, &FindFileZW::SearchFinish, m_bookmarks, &BookmarkCommand::FindFileZW1_SearchFinish);
     // A box's handler runs also when start-up sets its value.
     connect(chkTop, &QCheckBox::toggled, this, &frmMain::chkTop_Click);
     connect(chkBackground, &QCheckBox::toggled, this, &frmMain::chkBackground_Click);
@@ -194,6 +206,11 @@ QString frmMain::panel1() const
 QString frmMain::panel2() const
 {
     return m_panel2->text();
+}
+
+void frmMain::setPanel1(const QString &text)
+{
+    m_panel1->setText(text);
 }
 
 void frmMain::setPanel2(const QString &text)

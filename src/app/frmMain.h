@@ -35,6 +35,8 @@ class QModelIndex;
 namespace kestrix {
 
 class AddCommand;
+class BookmarkCommand;
+class FindFileZW;
 class ConnectionCheck;
 class FrmPercent;
 class InputBox;
@@ -98,6 +100,7 @@ public:
     // The two status bar panels: the servers-known count and the latest message.
     QString panel1() const;
     QString panel2() const;
+    void setPanel1(const QString &text);
     void setPanel2(const QString &text);
     void ShowCount();
 
@@ -213,6 +216,7 @@ public:
     QLabel *Picture3 = nullptr;
     QPushButton *cmdScanBookmarks = nullptr;
     QListWidget *lstBookmarks = nullptr;
+    FindFileZW *FindFileZW1 = nullptr;
 
     // The tray's pop-up menu.
     QMenu *mnuPopup = nullptr;
@@ -251,6 +255,11 @@ public slots:
     void cmdVerify_Click();
     void cmdVerifyAll_Click();
     void lstDns_DblClick(const QModelIndex &index);
+
+    // "&Bookmarks"
+    void cmdExplorer_Click();
+    void cmdNetscape_Click();
+    void cmdScanBookmarks_Click();
 
     // "&Options"
     void chkTop_Click();
@@ -297,6 +306,7 @@ private:
     InputBox *m_input = nullptr;
     AddCommand *m_add = nullptr;
     VerifyCommand *m_verify = nullptr;
+    BookmarkCommand *m_bookmarks = nullptr;
     HostsPlacement m_placement;
     QPointer<FrmPercent> m_frmPercent;
     QHash<QString, LookupPipeline *> m_passes;

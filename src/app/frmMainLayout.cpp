@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "app/StatusIndicator.h"
 #include "app/frmMain.h"
+#include "bookmarks/FindFileZW.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -170,8 +171,10 @@ void frmMain::setupUi()
                                      QStringLiteral("Finds Ip addresses of your bookmarks")),
                               3600, 2760, 1095, 375);
     lstBookmarks = tab.at(named(new QListWidget(tabBookmarks), "lstBookmarks"), 2880, 2760, 612, 240);
-    lstBookmarks->setSortingEnabled(true);
+    // Kept in order by the scans, which sort without regard to case.
     lstBookmarks->hide();
+    FindFileZW1 = new FindFileZW(this);
+    FindFileZW1->setObjectName(QStringLiteral("FindFileZW1"));
 
     // The command column beside the tabs.
     cmdSave = top.at(button(this, "cmdSave", QStringLiteral("&Save"),
