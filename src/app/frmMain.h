@@ -36,8 +36,8 @@ namespace kestrix {
 
 class AddCommand;
 class BookmarkCommand;
-class FindFileZW;
 class ConnectionCheck;
+class FindFileZW;
 class FrmPercent;
 class InputBox;
 class LookupPipeline;
