@@ -143,6 +143,11 @@ public:
     // closing brings the window back from the tray, or discards the dialog.
     void openPassProgress(const QString &caption, const QString &ownerTag);
     void closePassProgress();
+    // The item a pass works on, counted against the pass's `total` items: in
+    // the tray tip or in the dialog. Once it is done, the bar shows the share
+    // of the pass before it.
+    void showPassItem(const QString &name, qsizetype item, qsizetype total);
+    void showPassDone(qsizetype item, qsizetype total);
     // The Abort button's "stop" answer, read after each look-up and cleared
     // when the pass has stopped.
     bool passStopRequested() const;

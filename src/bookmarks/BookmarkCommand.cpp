@@ -4,7 +4,6 @@
 #include "bookmarks/BookmarkNames.h"
 #include "bookmarks/FindFileZW.h"
 #include "hostsdb/HostTable.h"
-#include "maintain/FrmPercent.h"
 #include "maintain/LookupPipeline.h"
 #include "maintain/ReportData.h"
 #include "platform/Prompter.h"
@@ -12,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -213,20 +211,11 @@ void BookmarkCommand::CheckBookmarks()
         frmMain &w = m_window;
         m_intItem = i;
         w.lstBookmarks->setCurrentRow(int(i));
-        const QString name = w.lstBookmarks->item(int(i))->text();
-        if (w.backgroundMode()) {
-            w.reportInTray(
-                QStringLiteral("Finding Ip address of %1 (%2 of %3)...").arg(name).arg(i + 1).arg(m_total),
-                w.imgKestrixY);
-        } else if (FrmPercent *dialog = w.openPercentDialog()) {
-            dialog->Frame1->setTitle(QStringLiteral("Server %1 of %2").arg(i + 1).arg(m_total));
-            dialog->setHostName(name);
-        }
+        w.showPassItem(w.lstBookmarks->item(int(i))->text(), i, m_total);
     };
     steps.apply = [this](qsizetype i, const LookupAnswer &answer) {
         applyAnswer(i, answer);
-        if (!m_window.backgroundMode())
-            m_window.setProgressValue(double(i) * 100.0 / double(m_total));
+        m_window.showPassDone(i, m_total);
     };
     steps.stopRequested = [this] { return m_window.passStopRequested(); };
     steps.finished = [this](bool stopped) { end(stopped); };

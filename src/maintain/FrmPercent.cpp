@@ -167,6 +167,24 @@ void frmMain::closePassProgress()
     }
 }
 
+void frmMain::showPassItem(const QString &name, qsizetype item, qsizetype total)
+{
+    if (backgroundMode()) {
+        reportInTray(
+            QStringLiteral("Finding Ip address of %1 (%2 of %3)...").arg(name).arg(item + 1).arg(total),
+            imgKestrixY);
+    } else if (m_frmPercent) {
+        m_frmPercent->Frame1->setTitle(QStringLiteral("Server %1 of %2").arg(item + 1).arg(total));
+        m_frmPercent->setHostName(name);
+    }
+}
+
+void frmMain::showPassDone(qsizetype item, qsizetype total)
+{
+    if (!backgroundMode())
+        setProgressValue(double(item) * 100.0 / double(total));
+}
+
 bool frmMain::passStopRequested() const
 {
     return m_frmPercent && m_frmPercent->stopFlag() == u"Aborted";

@@ -3,13 +3,11 @@
 #include "app/ListHelpers.h"
 #include "app/frmMain.h"
 #include "hostsdb/HostTable.h"
-#include "maintain/FrmPercent.h"
 #include "maintain/LookupPipeline.h"
 #include "maintain/ReportData.h"
 #include "platform/Prompter.h"
 #include "resolve/Resolver.h"
 
-#include <QGroupBox>
 #include <QListView>
 #include <QPushButton>
 
@@ -118,20 +116,11 @@ void VerifyCommand::VerifyAll()
     steps.starting = [this](qsizetype i) {
         m_intItem = i;
         makeCurrent(i);
-        const QString name = m_window.hostTable().name(i);
-        if (m_window.backgroundMode()) {
-            m_window.reportInTray(
-                QStringLiteral("Finding Ip address of %1 (%2 of %3)...").arg(name).arg(i + 1).arg(m_total),
-                m_window.imgKestrixY);
-        } else if (FrmPercent *dialog = m_window.openPercentDialog()) {
-            dialog->Frame1->setTitle(QStringLiteral("Server %1 of %2").arg(i + 1).arg(m_total));
-            dialog->setHostName(name);
-        }
+        m_window.showPassItem(m_window.hostTable().name(i), i, m_total);
     };
     steps.apply = [this](qsizetype i, const LookupAnswer &answer) {
         applyAnswer(i, answer);
-        if (!m_window.backgroundMode())
-            m_window.setProgressValue(double(i) * 100.0 / double(m_total));
+        m_window.showPassDone(i, m_total);
     };
     steps.stopRequested = [this] { return m_window.passStopRequested(); };
     steps.finished = [this](bool stopped) { endAll(stopped); };
