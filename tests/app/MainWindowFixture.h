@@ -8,10 +8,13 @@
 #include "support/RecordingShell.h"
 #include "support/TestFiles.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +85,28 @@ protected:
     bool waitUntilUnlocked(int timeoutMs = 500)
     {
         return QTest::qWaitFor([this] { return window->isEnabled(); }, timeoutMs);
+    }
+
+    // A command's lock set and the tray menu's entries are disabled while it runs...
+    void expectLocked(const QList<QPushButton *> &lockSet)
+    {
+        EXPECT_FALSE(window->isEnabled());
+        for (QPushButton *b : lockSet)
+            EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
+        for (QAction *a :
+             {window->mnuSave, window->mnuReport, window->mnuAbout, window->mnuHelp, window->mnuExit})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    }
+
+    // ...and enabled again after it, Save only when there is something to save.
+    void expectUnlocked(const QList<QPushButton *> &lockSet, bool saveOffered)
+    {
+        EXPECT_TRUE(window->isEnabled());
+        for (QPushButton *b : lockSet)
+            EXPECT_EQ(b->isEnabled(), b != window->cmdSave || saveOffered) << b->objectName().toStdString();
+        EXPECT_EQ(window->mnuSave->isEnabled(), saveOffered);
+        EXPECT_TRUE(window->mnuReport->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
     // Selects these rows of the server list, as clicks would.

@@ -90,25 +90,8 @@ protected:
                 window->cmdReport, window->cmdAbout,  window->cmdHelp,      window->cmdExit};
     }
 
-    void expectLocked()
-    {
-        EXPECT_FALSE(window->isEnabled());
-        for (QPushButton *b : lockSet())
-            EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
-        for (QAction *a :
-             {window->mnuSave, window->mnuReport, window->mnuAbout, window->mnuHelp, window->mnuExit})
-            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    }
-
-    void expectUnlocked(bool saveOffered)
-    {
-        EXPECT_TRUE(window->isEnabled());
-        for (QPushButton *b : lockSet())
-            EXPECT_EQ(b->isEnabled(), b != window->cmdSave || saveOffered) << b->objectName().toStdString();
-        EXPECT_EQ(window->mnuSave->isEnabled(), saveOffered);
-        EXPECT_TRUE(window->mnuReport->isEnabled());
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    }
+    void expectLocked() { MainWindowFixture::expectLocked(lockSet()); }
+    void expectUnlocked(bool saveOffered) { MainWindowFixture::expectUnlocked(lockSet(), saveOffered); }
 };
 
 // --- Verify (the selected servers) ---
