@@ -272,7 +272,8 @@ void BookmarkCommand::unlock(bool passRan)
     for (qsizetype i = 0; i < commands.size(); ++i) {
         QPushButton *command = commands.at(i);
         // With nothing collected, no pass ran: every command is as it was.
-        bool enabled = passRan ? command != w.cmdSave || w.hostTable().isModified() : m_enabledBefore.at(i);
+        const bool enabled =
+            passRan ? command != w.cmdSave || w.hostTable().isModified() : m_enabledBefore.at(i);
         w.setCommandEnabled(command, enabled);
     }
     m_running = false;
