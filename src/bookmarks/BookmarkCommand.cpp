@@ -117,7 +117,6 @@ void BookmarkCommand::cmdScanBookmarks_Click()
     }
     w.setPanel2(QStringLiteral("Finding bookmarks Ip address..."));
     w.openPassProgress(QStringLiteral("Verifying bookmarks - Please wait..."), ownerTag);
-    m_intItem = 0;
     CheckBookmarks();
 }
 
@@ -209,7 +208,6 @@ void BookmarkCommand::CheckBookmarks()
     steps.nameOf = [this](qsizetype i) { return m_window.lstBookmarks->item(int(i))->text(); };
     steps.starting = [this](qsizetype i) {
         frmMain &w = m_window;
-        m_intItem = i;
         w.lstBookmarks->setCurrentRow(int(i));
         w.showPassItem(w.lstBookmarks->item(int(i))->text(), i, m_total);
     };
@@ -219,7 +217,7 @@ void BookmarkCommand::CheckBookmarks()
     };
     steps.stopRequested = [this] { return m_window.passStopRequested(); };
     steps.finished = [this](bool stopped) { end(stopped); };
-    pass().start(m_intItem, m_total, w.lookupsInFlight(), std::move(steps));
+    pass().start(0, m_total, w.lookupsInFlight(), std::move(steps));
 }
 
 void BookmarkCommand::applyAnswer(qsizetype item, const LookupAnswer &answer)

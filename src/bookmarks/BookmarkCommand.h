@@ -37,7 +37,8 @@ public:
     // The two scans add what they find to lstBookmarks.
     void ScanExplorerBookmarks();
     void ScanNetscapeBookmarks();
-    // The pass over lstBookmarks, from intItem to the end.
+    // The pass over lstBookmarks. The pipeline keeps its position, so a
+    // pass held by Abort goes on where it stopped.
     void CheckBookmarks();
 
     // The favourites folder walk's reports.
@@ -68,7 +69,6 @@ private:
     QString m_unread;          // "Could not read" and the bookmark file's path
     QList<bool> m_enabledBefore;
     bool m_running = false; // from the first scan to the end of the pass
-    qsizetype m_intItem = 0;
     qsizetype m_total = 0;
     qsizetype m_added = 0;
     std::optional<WaitCursor> m_wait;

@@ -101,7 +101,6 @@ void VerifyCommand::cmdVerifyAll_Click()
     w.setPanel2(QStringLiteral("Finding Ip address..."));
 
     w.openPassProgress(QStringLiteral("Verifying all entries - Please wait..."), ownerTag);
-    m_intItem = 0;
     VerifyAll();
 }
 
@@ -114,7 +113,6 @@ void VerifyCommand::VerifyAll()
     LookupPipeline::Steps steps;
     steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(i); };
     steps.starting = [this](qsizetype i) {
-        m_intItem = i;
         makeCurrent(i);
         m_window.showPassItem(m_window.hostTable().name(i), i, m_total);
     };
@@ -124,7 +122,7 @@ void VerifyCommand::VerifyAll()
     };
     steps.stopRequested = [this] { return m_window.passStopRequested(); };
     steps.finished = [this](bool stopped) { endAll(stopped); };
-    pass().start(m_intItem, m_total, w.lookupsInFlight(), std::move(steps));
+    pass().start(0, m_total, w.lookupsInFlight(), std::move(steps));
 }
 
 void VerifyCommand::endAll(bool stopped)

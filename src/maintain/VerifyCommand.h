@@ -31,7 +31,8 @@ public:
 
     void cmdVerify_Click();
     void cmdVerifyAll_Click();
-    // The verify-all pass, from intItem to the last server.
+    // The verify-all pass over every server. The pipeline keeps its
+    // position, so a pass held by Abort goes on where it stopped.
     void VerifyAll();
 
 private:
@@ -52,8 +53,7 @@ private:
     frmMain &m_window;
     LookupPipeline *m_pass = nullptr;
     std::vector<qsizetype> m_selected;
-    QString m_marker;        // "verified" once a selected server has been looked at
-    qsizetype m_intItem = 0; // the verify-all pass's position in the list
+    QString m_marker; // "verified" once a selected server has been looked at
     qsizetype m_total = 0;
     std::optional<WaitCursor> m_wait;
 };
