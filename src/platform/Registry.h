@@ -49,4 +49,12 @@ QString ReadRegValue(Registry &registry, RegKey key, const QString &name);
 // The same, opening and closing the key at `path` under `root` around the read.
 QString GetRegString(Registry &registry, RegRoot root, const QString &path, const QString &name);
 
+// Reads the value `subKeyRef` of the key `keyName` under `keyRoot` as text:
+// a string as it is (less one closing NUL), a 32-bit number as "&h" and its
+// bytes in hexadecimal, last byte first; a value of any other type leaves
+// `keyVal` as it was. False, with `keyVal` emptied, when the key or the
+// value is missing.
+bool GetKeyValue(Registry &registry, RegRoot keyRoot, const QString &keyName, const QString &subKeyRef,
+                 QString &keyVal);
+
 } // namespace kestrix

@@ -56,6 +56,47 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"StoredAsBytes", {true, REG_BINARY, "Home"}, ""}),
     [](const auto &info) { return std::string(info.param.label); });
 
+struct KeyValueCase
+{
+    const char *label;
+    test::StoredValue stored;
+    bool found;
+    QString expected;
+};
+
+class KeyValue : public ::testing::TestWithParam<KeyValueCase>
+{
+};
+
+TEST_P(KeyValue, ReadsStringsAndNumbersAsText)
+{
+    const KeyValueCase &c = GetParam();
+    const QString key = QStringLiteral("SOFTWARE\\Tools\\Info");
+    MemoryRegistry registry;
+    registry.store(RegRoot::LocalMachine, key, QStringLiteral("PATH"), c.stored);
+    QString value = QStringLiteral("before");
+    EXPECT_EQ(GetKeyValue(registry, RegRoot::LocalMachine, key.toLower(), QStringLiteral("path"), value),
+              c.found);
+    EXPECT_EQ(value, c.expected);
+    EXPECT_EQ(registry.openKeys(), 0) << "the key is closed again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, KeyValue,
+    ::testing::Values(
+        KeyValueCase{"KeyCannotBeOpened", {false, REG_SZ, {}}, false, ""},
+        KeyValueCase{"NoValue", {true, REG_SZ, {}}, false, ""},
+        KeyValueCase{"String", {true, REG_SZ, "/usr/bin/hardinfo"}, true, "/usr/bin/hardinfo"},
+        KeyValueCase{
+            "StringWithClosingNul", {true, REG_SZ, QByteArray("/usr/bin/info\0", 14)}, true, "/usr/bin/info"},
+        KeyValueCase{"EmptyString", {true, REG_SZ, ""}, true, ""},
+        KeyValueCase{
+            "NumberLastByteFirst", {true, REG_DWORD, QByteArray("\x78\x56\x34\x12", 4)}, true, "&h12345678"},
+        KeyValueCase{
+            "NumberWithZeroHighBytes", {true, REG_DWORD, QByteArray("\x01\0\0\0", 4)}, true, "&h00000001"},
+        KeyValueCase{"OtherTypeLeavesTheTextAsItWas", {true, REG_BINARY, "bytes"}, true, "before"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
 class LinuxRegistryTest : public ::testing::Test
 {
 protected:
