@@ -3,10 +3,12 @@
 #include "platform/Shell.h"
 
 #include <QList>
+#include <QUrl>
 
 namespace kestrix::test {
 
-// Records the programs it is asked to start and starts none of them.
+// Records the programs and addresses it is asked to start or open, and
+// starts and opens none of them.
 class RecordingShell : public Shell
 {
 public:
@@ -22,13 +24,21 @@ public:
         return canStart;
     }
 
+    bool openDocument(const QUrl &url) override
+    {
+        m_opened.append(url);
+        return canStart;
+    }
+
     const QList<Start> &started() const { return m_started; }
+    const QList<QUrl> &opened() const { return m_opened; }
 
     // False: every start fails, as when the program is not installed.
     bool canStart = true;
 
 private:
     QList<Start> m_started;
+    QList<QUrl> m_opened;
 };
 
 } // namespace kestrix::test
