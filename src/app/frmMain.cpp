@@ -10,6 +10,7 @@
 #include "maintain/FrmPercent.h"
 #include "maintain/VerifyCommand.h"
 #include "platform/Directories.h"
+#include "platform/HelpViewer.h"
 #include "platform/LinuxRegistry.h"
 #include "platform/Prompter.h"
 #include "platform/SingleInstance.h"
@@ -57,6 +58,7 @@ frmMain::~frmMain()
 {
     delete m_splash.data();
     delete m_frmPercent.data();
+    delete m_help.data();
 }
 
 void frmMain::connectSignals()
@@ -101,6 +103,8 @@ void frmMain::connectSignals()
     // Esc anywhere in the window is the way out; Enter runs the add command.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &frmMain::cmdExit_Click);
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, &frmMain::showContextHelp);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *enter = new QShortcut(QKeySequence(key), this);
         connect(enter, &QShortcut::activated, this, &frmMain::runDefaultButton);
@@ -166,11 +170,6 @@ bool frmMain::ConfirmConnected()
 {
     return m_connection->ConfirmConnected(this);
 }
-
-// The help file comes with the subsystem that owns it; start-up already
-// calls it at its place.
-void frmMain::RegisterHelpFile() {}
-void frmMain::cmdHelp_Click() {}
 
 void frmMain::optFindIp_Click()
 {
@@ -303,6 +302,9 @@ void frmMain::QuitProgram()
     if (m_trayAdded)
         m_services.tray->remove();
     WriteBookmarkLocations();
+    // A help window opened from the program does not outlive it.
+    if (m_help)
+        m_help->close();
     m_quitting = true;
     emit quitRequested();
 }

@@ -39,6 +39,7 @@ class BookmarkCommand;
 class ConnectionCheck;
 class FindFileZW;
 class FrmPercent;
+class HelpViewer;
 class InputBox;
 class LookupPipeline;
 class Prompter;
@@ -126,6 +127,14 @@ public:
 
     // The report window, made the first time it is asked for and then kept.
     frmReport *reportWindow();
+
+    // The help window, made the first time it is asked for; openHelpViewer
+    // is null until then.
+    HelpViewer *helpViewer();
+    HelpViewer *openHelpViewer() const;
+    // The help topic of a control: its own, else the nearest one of the
+    // controls around it, else the contents.
+    QString helpTopicFor(const QWidget *control) const;
 
     // Around the verify commands' look-ups: the hosts file is parked under
     // another name, so the system cannot answer from it, and put back after.
@@ -252,6 +261,8 @@ public slots:
     void cmdReport_Click();
     void mnuReport_Click();
     void cmdHelp_Click();
+    // F1: the help topic of the control that has the focus.
+    void showContextHelp();
     void mnuOpen_Click();
     void SSTab1_Click();
 
@@ -318,6 +329,8 @@ private:
     double m_progress = 0;
     int m_lookupsInFlight = 32;
     QPointer<frmReport> m_frmReport;
+    QPointer<HelpViewer> m_help;
+    QString m_helpFile;
     std::unique_ptr<StatusIndicator> m_indicator;
     QPointer<frmSplash> m_splash;
     QLabel *m_panel1 = nullptr;

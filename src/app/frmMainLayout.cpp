@@ -40,10 +40,11 @@ void frmMain::setupUi()
 
     // The input box comes first, so it is first in the tab order.
     SSTab1 = named(new QTabWidget(this), "SSTab1");
-    auto *tabAdd = new QWidget;
-    auto *tabEdit = new QWidget;
-    auto *tabOptions = new QWidget;
-    auto *tabBookmarks = new QWidget;
+    // The pages carry names of their own, for the help topic of each tab.
+    auto *tabAdd = named(new QWidget, "tabAdd");
+    auto *tabEdit = named(new QWidget, "tabEdit");
+    auto *tabOptions = named(new QWidget, "tabOptions");
+    auto *tabBookmarks = named(new QWidget, "tabBookmarks");
     SSTab1->addTab(tabAdd, QStringLiteral("&Add"));
     SSTab1->addTab(tabEdit, QStringLiteral("&Edit"));
     SSTab1->addTab(tabOptions, QStringLiteral("&Options"));

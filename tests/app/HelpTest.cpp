@@ -1,0 +1,174 @@
+#include "MainWindowFixture.h"
+#include "platform/HelpViewer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace kestrix {
+namespace {
+
+const QString kShippedHelp = QStringLiteral(KESTRIX_DEMO_DIR "/kestrix.hlp");
+
+// The named anchors of an HTML page, as the help window's document sees them.
+QSet<QString> anchorsOf(const QTextDocument &document)
+{
+    QSet<QString> names;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            for (const QString &name : it.fragment().charFormat().anchorNames())
+                names.insert(name);
+    return names;
+}
+
+QTextBlock blockWithAnchor(const QTextDocument &document, const QString &name)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name))
+                return block;
+    return {};
+}
+
+class Help : public test::MainWindowFixture
+{
+protected:
+    void withShippedHelp(const QString &name = QStringLiteral("kestrix.hlp"))
+    {
+        ASSERT_TRUE(QFile::copy(kShippedHelp, programDir.filePath(name)));
+    }
+
+    HelpViewer *viewer() const { return window->openHelpViewer(); }
+
+    // The line of the page at the top of the help window, or, when the page
+    // cannot scroll that far, the topic is at least in view.
+    void expectTopicInView(const QString &topic)
+    {
+        ASSERT_NE(viewer(), nullptr);
+        EXPECT_TRUE(viewer()->isVisible());
+        EXPECT_EQ(viewer()->topic(), topic);
+        QTextBrowser *page = viewer()->txtHelp;
+        const QTextBlock block = blockWithAnchor(*page->document(), topic);
+        ASSERT_TRUE(block.isValid()) << topic.toStdString();
+        const QScrollBar *bar = page->verticalScrollBar();
+        const int top =
+            int(page->document()->documentLayout()->blockBoundingRect(block).top()) - bar->value();
+        // The page's own margin may lie above the first topic.
+        if (bar->value() < bar->maximum())
+            EXPECT_TRUE(top >= -1 && top <= 2 * int(page->document()->documentMargin()))
+                << topic.toStdString() << " starts the page, not " << top;
+        else
+            EXPECT_TRUE(top >= 0 && top < page->viewport()->height()) << topic.toStdString() << " in view";
+    }
+};
+
+// Every control that can take the focus has a topic of its own, and the
+// help file shipped with the program holds each of them.
+TEST_F(Help, EveryControlHasItsTopicInTheShippedFile)
+{
+    QFile file(kShippedHelp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(file.readAll()));
+    const QSet<QString> anchors = anchorsOf(document);
+    EXPECT_TRUE(anchors.contains(HelpViewer::contentsTopic()));
+
+    start();
+    int controls = 0;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->focusPolicy() == Qt::NoFocus || w->isHidden() || !w->isEnabledTo(window.get()))
+            continue;
+        ++controls;
+        const QString topic = window->helpTopicFor(w);
+        EXPECT_NE(topic, HelpViewer::contentsTopic()) << w->objectName().toStdString() << " has no topic";
+        EXPECT_TRUE(anchors.contains(topic)) << topic.toStdString() << " is not in the help file";
+    }
+    EXPECT_GE(controls, 20);
+    for (int tab = 0; tab < window->SSTab1->count(); ++tab) {
+        window->SSTab1->setCurrentIndex(tab);
+        EXPECT_TRUE(anchors.contains(window->helpTopicFor(window->SSTab1->tabBar())));
+    }
+}
+
+TEST_F(Help, F1OpensTheTopicOfTheFocusedControl)
+{
+    withShippedHelp();
+    start();
+    ASSERT_TRUE(showActive());
+    struct Case
+    {
+        int tab;
+        QWidget *control;
+        const char *topic;
+    };
+    const Case cases[] = {
+        {0, window->txtHostName, "txtHostName"},
+        {1, window->cmdVerifyAll, "cmdVerifyAll"},
+        {2, window->chkBackground, "chkBackground"},
+        {3, window->SSTab1->tabBar(), "tabBookmarks"},
+        {3, window->cmdExit, "cmdExit"},
+        {0, window->cmdOK, "cmdOK"},
+    };
+    for (const Case &c : cases) {
+        window->SSTab1->setCurrentIndex(c.tab);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        c.control->setFocus();
+        QTest::keyClick(window.get(), Qt::Key_F1);
+        expectTopicInView(QLatin1String(c.topic));
+    }
+}
+
+TEST_F(Help, HelpAndItsMenuEntryOpenTheContents)
+{
+    withShippedHelp(QStringLiteral("Kestrix.HLP"));
+    start();
+    window->cmdHelp->click();
+    expectTopicInView(HelpViewer::contentsTopic());
+    EXPECT_EQ(viewer()->txtHelp->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(viewer()->txtHelp->toPlainText().contains(QStringLiteral("Verify All")));
+
+    viewer()->showTopic(QStringLiteral("settings"));
+    viewer()->hide();
+    window->mnuHelp->trigger();
+    expectTopicInView(HelpViewer::contentsTopic());
+}
+
+TEST_F(Help, AMissingHelpFileIsReportedInTheHelpWindow)
+{
+    start();
+    window->cmdHelp->click();
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_TRUE(viewer()->isVisible());
+    EXPECT_EQ(viewer()->txtHelp->toPlainText().simplified(),
+              QStringLiteral("Kestrix Help The help file %1/kestrix.hlp could not be found.")
+                  .arg(programDir.path()));
+    EXPECT_TRUE(prompter.boxes().isEmpty()) << "the program itself reports nothing";
+
+    // Put in place later, it is found the next time the window opens.
+    withShippedHelp();
+    window->cmdHelp->click();
+    expectTopicInView(HelpViewer::contentsTopic());
+}
+
+TEST_F(Help, ExitClosesTheHelpWindow)
+{
+    withShippedHelp();
+    start();
+    window->cmdHelp->click();
+    ASSERT_TRUE(viewer()->isVisible());
+    window->cmdExit->click();
+    EXPECT_EQ(quit->count(), 1);
+    EXPECT_FALSE(viewer()->isVisible());
+}
+
+} // namespace
+} // namespace kestrix
