@@ -69,6 +69,7 @@ void frmMain::connectSignals()
     connect(cmdOK, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
     connect(cmdReport, &QPushButton::clicked, this, &frmMain::cmdReport_Click);
     connect(cmdHelp, &QPushButton::clicked, this, &frmMain::cmdHelp_Click);
+    connect(cmdAbout, &QPushButton::clicked, this, &frmMain::cmdAbout_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDelete_Click);
     connect(cmdVerify, &QPushButton::clicked, this, &frmMain::cmdVerify_Click);
     connect(cmdVerifyAll, &QPushButton::clicked, this, &frmMain::cmdVerifyAll_Click);

@@ -49,6 +49,7 @@ class Shell;
 class SingleInstance;
 class StatusIndicator;
 class VerifyCommand;
+class frmAbout;
 class frmReport;
 
 // What the main window needs from the platform, handed in by main() or by a test.
@@ -125,8 +126,10 @@ public:
     // Enter anywhere in the window: OK, when the "&Add" tab is in front.
     void runDefaultButton();
 
-    // The report window, made the first time it is asked for and then kept.
+    // The report window and the About box, made the first time they are
+    // asked for and then kept.
     frmReport *reportWindow();
+    frmAbout *aboutWindow();
 
     // The help window, made the first time it is asked for; openHelpViewer
     // is null until then.
@@ -261,6 +264,7 @@ public slots:
     void cmdReport_Click();
     void mnuReport_Click();
     void cmdHelp_Click();
+    void cmdAbout_Click();
     // F1: the help topic of the control that has the focus.
     void showContextHelp();
     void mnuOpen_Click();
@@ -329,6 +333,7 @@ private:
     double m_progress = 0;
     int m_lookupsInFlight = 32;
     QPointer<frmReport> m_frmReport;
+    QPointer<frmAbout> m_frmAbout;
     QPointer<HelpViewer> m_help;
     QString m_helpFile;
     std::unique_ptr<StatusIndicator> m_indicator;

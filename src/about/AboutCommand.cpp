@@ -1,0 +1,30 @@
+// The About command of the main window.
+
+#include "about/frmAbout.h"
+#include "app/WindowHelpers.h"
+#include "app/frmMain.h"
+
+#include <QCheckBox>
+
+namespace kestrix {
+
+frmAbout *frmMain::aboutWindow()
+{
+    if (!m_frmAbout)
+        m_frmAbout = new frmAbout(*m_registry, *m_services.shell, *m_services.prompter, this);
+    return m_frmAbout;
+}
+
+void frmMain::cmdAbout_Click()
+{
+    frmAbout *about = aboutWindow();
+    // Follows the option both ways, as the report window does.
+    SetAlwaysOnTop(about, chkTop->isChecked());
+    // The main window takes no input until the box is hidden again.
+    about->setWindowModality(Qt::ApplicationModal);
+    about->show();
+    about->raise();
+    about->activateWindow();
+}
+
+} // namespace kestrix
