@@ -1,5 +1,6 @@
 #include "app/frmSplash.h"
 
+#include "about/ProgramInfo.h"
 #include "app/Icons.h"
 #include "platform/Twips.h"
 
@@ -58,7 +59,7 @@ frmSplash::frmSplash(QWidget *parent)
     lblPlatform = label(Frame1, "lblPlatform", QStringLiteral("for Linux users"), 15.6, true, Qt::AlignRight);
     lblVersion = label(Frame1, "lblVersion", {}, 12, true, Qt::AlignRight);
     auto *bugs = label(Frame1, "lblBugs", QStringLiteral("Bugs reports and suggestions:"));
-    auto *mail = label(Frame1, "lblMail", QStringLiteral("kestrix-bugs@example.org"));
+    auto *mail = label(Frame1, "lblMail", QLatin1String(ProgramInfo::kMailAddress));
     auto *credits = label(Frame1, "lblCredits",
                           QStringLiteral("Kestrix keeps your hosts file filled with the servers you visit."));
     auto *terms = label(Frame1, "lblTerms",
@@ -91,7 +92,7 @@ frmSplash::frmSplash(QWidget *parent)
 void frmSplash::Form_Load()
 {
     lblVersion->setText(QStringLiteral("Version ") + QStringLiteral(KESTRIX_VERSION));
-    lblProductName->setText(QStringLiteral("Kestrix"));
+    lblProductName->setText(QLatin1String(ProgramInfo::kProductName));
 }
 
 void frmSplash::keyPressEvent(QKeyEvent *)

@@ -187,6 +187,17 @@ TEST_F(MainWindow, KeyOnTheSplashClosesItButNotTheWait)
     EXPECT_TRUE(window->isHidden());
 }
 
+TEST(Splash, NamesTheProductItsVersionAndWhereToWrite)
+{
+    frmSplash splash;
+    EXPECT_EQ(splash.lblProductName->text(), "Kestrix");
+    EXPECT_EQ(splash.lblPlatform->text(), "for Linux users");
+    EXPECT_EQ(splash.lblVersion->text(), "Version 2.0.0");
+    EXPECT_EQ(splash.findChild<QLabel *>(QStringLiteral("lblBugs"))->text(), "Bugs reports and suggestions:");
+    EXPECT_EQ(splash.findChild<QLabel *>(QStringLiteral("lblMail"))->text(), "kestrix@example.org")
+        << "the address the About box gives";
+}
+
 class SavedWindow : public MainWindow
 {
 protected:
