@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStringDecoder>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kestrix {
@@ -76,40 +76,45 @@ void HelpViewer::showTopic(const QString &topic)
     show();
     raise();
     activateWindow();
-    if (!load())
+    const std::optional<QUrl> file = load();
+    if (!file)
         return;
-    // The contents are the page's start, with its title.
+    // The contents are the page's start, with its title. Each topic opened
+    // is a step in the window's history, as a followed link is.
+    QUrl target = *file;
+    if (topic != contentsTopic())
+        target.setFragment(topic);
+    txtHelp->setSource(target, QTextDocument::HtmlResource);
     if (topic == contentsTopic())
         txtHelp->verticalScrollBar()->setValue(0);
-    else
-        txtHelp->scrollToAnchor(topic);
 }
 
-bool HelpViewer::load()
+std::optional<QUrl> HelpViewer::load()
 {
     const QString path = findFileNoCase(m_dir, m_name);
     if (path.isEmpty()) {
         showProblem(QStringLiteral("The help file %1 could not be found.").arg(m_dir + u'/' + m_name));
-        return false;
+        return std::nullopt;
     }
-    const QFileInfo info(path);
-    if (path == m_loadedPath && info.lastModified() == m_loadedTime && info.size() == m_loadedSize)
-        return true;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         showProblem(QStringLiteral("The help file %1 could not be read: %2").arg(path, file.errorString()));
-        return false;
+        return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    txtHelp->setHtml(decoder(bytes));
-    txtHelp->clearHistory();
-    m_loadedPath = path;
-    m_loadedTime = info.lastModified();
-    m_loadedSize = info.size();
-    return true;
+    const QUrl url = QUrl::fromLocalFile(path);
+    const QFileInfo info(path);
+    if (path != m_loadedPath || info.lastModified() != m_loadedTime || info.size() != m_loadedSize) {
+        // The window only reads a page it is not showing already; a changed
+        // file, or one back after a problem, is read afresh.
+        if (txtHelp->source().adjusted(QUrl::RemoveFragment) == url)
+            txtHelp->reload();
+        else
+            txtHelp->setSource(url, QTextDocument::HtmlResource);
+        m_loadedPath = path;
+        m_loadedTime = info.lastModified();
+        m_loadedSize = info.size();
+    }
+    return url;
 }
 
 void HelpViewer::showProblem(const QString &text)

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
+#include <optional>
+
+class QUrl;
 
 class QPushButton;
 class QTextBrowser;
@@ -38,8 +41,9 @@ public:
     QPushButton *cmdForward = nullptr;
 
 private:
-    // Reads the file again only when it has changed since it was last read.
-    bool load();
+    // The help file's address, read into the window unless it is there
+    // already as it is now; nothing when it cannot be found or read.
+    std::optional<QUrl> load();
     void showProblem(const QString &text);
 
     QString m_dir;

@@ -142,6 +142,42 @@ TEST_F(Help, HelpAndItsMenuEntryOpenTheContents)
     expectTopicInView(HelpViewer::contentsTopic());
 }
 
+// The contents' links lead to their topics inside the window, and Back and
+// Forward go between the places seen.
+TEST_F(Help, ContentsLinksLeadToTheirTopicsAndBack)
+{
+    withShippedHelp();
+    start();
+    window->cmdHelp->click();
+    HelpViewer *help = viewer();
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->cmdBack->isEnabled());
+    QTextBrowser *page = help->txtHelp;
+    const QString text = page->toPlainText();
+
+    page->setFocus();
+    // Tab to the link of the settings topic, then Enter, as the keyboard follows a link.
+    for (int i = 0; i < 200 && page->textCursor().charFormat().anchorHref() != "#settings"; ++i)
+        QTest::keyClick(page, Qt::Key_Tab);
+    ASSERT_EQ(page->textCursor().charFormat().anchorHref(), "#settings");
+    const int linkAt = page->verticalScrollBar()->value();
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_EQ(page->toPlainText(), text) << "the same page, not loaded again";
+    const QTextBlock settings = blockWithAnchor(*page->document(), QStringLiteral("settings"));
+    const auto topOf = [&](const QTextBlock &block) {
+        return int(page->document()->documentLayout()->blockBoundingRect(block).top()) -
+               page->verticalScrollBar()->value();
+    };
+    EXPECT_LE(std::abs(topOf(settings)), 2 * int(page->document()->documentMargin()));
+    EXPECT_TRUE(help->cmdBack->isEnabled());
+
+    help->cmdBack->click();
+    EXPECT_EQ(page->verticalScrollBar()->value(), linkAt) << "back where the link was followed";
+    EXPECT_TRUE(help->cmdForward->isEnabled());
+    help->cmdForward->click();
+    EXPECT_LE(std::abs(topOf(settings)), 2 * int(page->document()->documentMargin()));
+}
+
 TEST_F(Help, AMissingHelpFileIsReportedInTheHelpWindow)
 {
     start();
@@ -153,10 +189,18 @@ TEST_F(Help, AMissingHelpFileIsReportedInTheHelpWindow)
                   .arg(programDir.path()));
     EXPECT_TRUE(prompter.boxes().isEmpty()) << "the program itself reports nothing";
 
-    // Put in place later, it is found the next time the window opens.
+    // Put in place later, it is found the next time the window opens; gone
+    // again, it is reported again; and back, it is read afresh.
     withShippedHelp();
     window->cmdHelp->click();
     expectTopicInView(HelpViewer::contentsTopic());
+    ASSERT_TRUE(QFile::remove(programDir.filePath(QStringLiteral("kestrix.hlp"))));
+    window->cmdHelp->click();
+    EXPECT_TRUE(viewer()->txtHelp->toPlainText().contains(QStringLiteral("could not be found")));
+    withShippedHelp();
+    window->cmdHelp->click();
+    expectTopicInView(HelpViewer::contentsTopic());
+    EXPECT_FALSE(viewer()->txtHelp->toPlainText().contains(QStringLiteral("could not be found")));
 }
 
 TEST_F(Help, ExitClosesTheHelpWindow)
