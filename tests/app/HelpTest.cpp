@@ -203,6 +203,18 @@ TEST_F(Help, AMissingHelpFileIsReportedInTheHelpWindow)
     EXPECT_FALSE(viewer()->txtHelp->toPlainText().contains(QStringLiteral("could not be found")));
 }
 
+TEST_F(Help, AHelpFileChangedMeanwhileIsReadAfresh)
+{
+    const QString path = programDir.filePath(QStringLiteral("kestrix.hlp"));
+    test::writeFile(path, "<h1><a name=\"contents\">Old help</a></h1>");
+    start();
+    window->cmdHelp->click();
+    EXPECT_EQ(viewer()->txtHelp->toPlainText(), "Old help");
+    test::writeFile(path, "<h1><a name=\"contents\">New help, longer</a></h1>");
+    window->cmdHelp->click();
+    EXPECT_EQ(viewer()->txtHelp->toPlainText(), "New help, longer");
+}
+
 TEST_F(Help, ExitClosesTheHelpWindow)
 {
     withShippedHelp();
