@@ -26,13 +26,6 @@ const QColor navy(0x00, 0x00, 0x80);
 const QColor brightBlue(0x00, 0x00, 0xff);
 const QColor grey(0x80, 0x80, 0x80);
 
-void setTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 void setPointFont(QWidget *widget, double points, bool bold, bool underline = false)
 {
     QFont font = widget->font();

@@ -49,6 +49,14 @@ struct Placer
     }
 };
 
+// The colour of a label's text.
+inline void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 inline QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QString &tip)
 {
     return named(new QPushButton(caption, parent), name, tip);

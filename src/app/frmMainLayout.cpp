@@ -95,9 +95,7 @@ void frmMain::setupUi()
     actionFont.setPointSizeF(14.4);
     actionFont.setItalic(true);
     lblAction->setFont(actionFont);
-    QPalette actionPalette = lblAction->palette();
-    actionPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    lblAction->setPalette(actionPalette);
+    setTextColour(lblAction, QColor(0x00, 0x00, 0x80));
     lblAction->move(tw.x(600), (Picture1->height() - QFontMetrics(actionFont).height()) / 2);
     m_indicator = std::make_unique<StatusIndicator>(lblAction, imgGray, imgYellow, imgGreen, imgRed);
     m_indicator->showReady();

@@ -25,13 +25,6 @@ const QColor darkRed(128, 0, 0);
 // window's right and bottom edges.
 constexpr int gapTwips = 108;
 
-void setTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 frmReport::frmReport(const ReportData &data, QWidget *parent)
