@@ -17,14 +17,7 @@ frmAbout *frmMain::aboutWindow()
 
 void frmMain::cmdAbout_Click()
 {
-    frmAbout *about = aboutWindow();
-    // Follows the option both ways, as the report window does.
-    SetAlwaysOnTop(about, chkTop->isChecked());
-    // The main window takes no input until the box is hidden again.
-    about->setWindowModality(Qt::ApplicationModal);
-    about->show();
-    about->raise();
-    about->activateWindow();
+    showModalBox(aboutWindow(), chkTop->isChecked());
 }
 
 } // namespace kestrix

@@ -15,4 +15,14 @@ void SetAlwaysOnTop(QWidget *window, bool onTop)
     }
 }
 
+void showModalBox(QWidget *box, bool onTop)
+{
+    // Follows the option both ways, so turning it off lets the box go too.
+    SetAlwaysOnTop(box, onTop);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
 } // namespace kestrix

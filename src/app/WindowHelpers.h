@@ -11,6 +11,10 @@ namespace kestrix {
 // hint hides it.
 void SetAlwaysOnTop(QWidget *window, bool onTop);
 
+// Shows one of the program's modal boxes (report, About): above all
+// windows when `onTop`, in front, and taking all input until it is hidden.
+void showModalBox(QWidget *box, bool onTop);
+
 // Shows the hourglass for as long as it lives.
 class WaitCursor
 {

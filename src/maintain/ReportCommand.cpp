@@ -19,13 +19,7 @@ void frmMain::cmdReport_Click()
 {
     frmReport *report = reportWindow();
     report->showTotals();
-    // Follows the option both ways, so turning it off lets the report go too.
-    SetAlwaysOnTop(report, chkTop->isChecked());
-    // The main window takes no input until the report is hidden again.
-    report->setWindowModality(Qt::ApplicationModal);
-    report->show();
-    report->raise();
-    report->activateWindow();
+    showModalBox(report, chkTop->isChecked());
 }
 
 void frmMain::mnuReport_Click()
