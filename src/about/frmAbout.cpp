@@ -151,7 +151,6 @@ void frmAbout::setupUi()
 
     cmdOK = place(named(new QPushButton(QStringLiteral("OK"), this), "cmdOK"), 4245, 2148, 1260, 345);
     cmdOK->setDefault(true);
-    cmdOK->setAutoDefault(true);
     lblDisclaimer = named(new QLabel(QLatin1String(ProgramInfo::kTermsOfUse), this), "lblDisclaimer");
     setTextColour(lblDisclaimer, Qt::black);
     placeWrapped(lblDisclaimer, 120, 2400, 3876, 504);
@@ -217,9 +216,8 @@ void frmAbout::StartSysInfo()
 {
     QString path;
     bool started = false;
-    if (GetKeyValue(m_registry, RegRoot::LocalMachine,
-                    QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"), QStringLiteral("PATH"),
-                    path)) {
+    if (GetKeyValue(m_registry, RegRoot::LocalMachine, QString::fromUtf16(kSystemInfoKey),
+                    QStringLiteral("PATH"), path)) {
         started = !path.isEmpty() && m_shell.startProgram(path, {});
     } else if (GetKeyValue(m_registry, RegRoot::LocalMachine,
                            QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),

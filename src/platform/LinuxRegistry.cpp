@@ -85,7 +85,7 @@ RegKey LinuxRegistry::openKey(RegRoot root, const QString &path)
         {{RegRoot::LocalMachine, u"System\\CurrentControlSet\\Services\\RemoteAccess"}, Known::LineState},
         {{RegRoot::CurrentUser, u"RemoteAccess"}, Known::DialUp},
         {{RegRoot::CurrentUser, kShellFoldersKey}, Known::ShellFolders},
-        {{RegRoot::LocalMachine, u"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"}, Known::SystemInfo},
+        {{RegRoot::LocalMachine, kSystemInfoKey}, Known::SystemInfo},
     };
     for (const auto &[key, known] : keys) {
         if (key.root == root && path.compare(QString::fromUtf16(key.path), Qt::CaseInsensitive) == 0) {

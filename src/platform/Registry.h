@@ -25,6 +25,9 @@ struct RegValue
 inline constexpr char16_t kShellFoldersKey[] =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
+// The key whose value "PATH" names the system-information program.
+inline constexpr char16_t kSystemInfoKey[] = u"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+
 // An open key; 0 is no key.
 using RegKey = quint64;
 
