@@ -96,16 +96,18 @@ std::optional<QUrl> HelpViewer::load()
         showProblem(QStringLiteral("The help file %1 could not be found.").arg(m_dir + u'/' + m_name));
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showProblem(QStringLiteral("The help file %1 could not be read: %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
     const QUrl url = QUrl::fromLocalFile(path);
     const QFileInfo info(path);
     if (path != m_loadedPath || info.lastModified() != m_loadedTime || info.size() != m_loadedSize) {
         // The window only reads a page it is not showing already; a changed
-        // file, or one back after a problem, is read afresh.
+        // file, or one back after a problem, is read afresh. It is tried
+        // first, as the window itself would only show an empty page.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            showProblem(
+                QStringLiteral("The help file %1 could not be read: %2").arg(path, file.errorString()));
+            return std::nullopt;
+        }
         if (txtHelp->source().adjusted(QUrl::RemoveFragment) == url)
             txtHelp->reload();
         else
