@@ -167,7 +167,7 @@ TEST_P(ResolverDeadServer, EndsNotFoundWithinTheTimeOutWhileTheEventLoopRuns)
 {
     test::SilentServer silent;
     const QString servers =
-        GetParam().silent ? silent.serverList() : QStringLiteral("127.0.0.1:%1").arg(test::unusedPort());
+        GetParam().silent ? silent.serverList() : test::loopbackServer(test::unusedPort());
     AresResolver::Options quick;
     quick.timeoutMs = 300;
     auto resolver = makeResolver(servers, quick);

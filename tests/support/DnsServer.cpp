@@ -2,8 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <arpa/inet.h>
+#include <chrono>
+#include <deque>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -66,6 +69,11 @@ bool answersQuery(quint16 port, const QByteArray &name, int waitMs)
 }
 
 } // namespace
+
+QString loopbackServer(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
 
 quint16 unusedPort()
 {
@@ -152,7 +160,7 @@ DnsServer::~DnsServer()
 
 QString DnsServer::serverList() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return loopbackServer(m_port);
 }
 
 SilentServer::SilentServer() : m_fd(bindLoopback(SOCK_DGRAM, 0)), m_port(boundPort(m_fd)) {}
@@ -162,9 +170,82 @@ SilentServer::~SilentServer()
     close(m_fd);
 }
 
+DelayingRelay::DelayingRelay(quint16 serverPort, int delayMs)
+    : m_clientFd(bindLoopback(SOCK_DGRAM, 0)), m_serverFd(bindLoopback(SOCK_DGRAM, 0)),
+      m_port(boundPort(m_clientFd))
+{
+    m_thread = std::thread([this, serverPort, delayMs] { run(serverPort, delayMs); });
+}
+
+DelayingRelay::~DelayingRelay()
+{
+    m_stop = true;
+    m_thread.join();
+    close(m_clientFd);
+    close(m_serverFd);
+}
+
+QString DelayingRelay::serverList() const
+{
+    return loopbackServer(m_port);
+}
+
+void DelayingRelay::run(quint16 serverPort, int delayMs)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Held
+    {
+        Clock::time_point due;
+        QByteArray query;
+    };
+    std::deque<Held> held;
+    // Who asked, by query id: the answer goes back to them.
+    QHash<quint16, sockaddr_in> askers;
+    sockaddr_in server = {};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(serverPort);
+    auto queryId = [](const QByteArray &packet) {
+        return quint16((uchar(packet[0]) << 8) | uchar(packet[1]));
+    };
+
+    char buffer[65536];
+    while (!m_stop) {
+        pollfd fds[2] = {{m_clientFd, POLLIN, 0}, {m_serverFd, POLLIN, 0}};
+        poll(fds, 2, 5);
+        if (fds[0].revents & POLLIN) {
+            sockaddr_in from = {};
+            socklen_t length = sizeof from;
+            const ssize_t n =
+                recvfrom(m_clientFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
+            if (n >= 12) {
+                QByteArray query(buffer, n);
+                askers.insert(queryId(query), from);
+                held.push_back({Clock::now() + std::chrono::milliseconds(delayMs), query});
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            const ssize_t n = recv(m_serverFd, buffer, sizeof buffer, 0);
+            if (n >= 12) {
+                const QByteArray answer(buffer, n);
+                const auto asker = askers.constFind(queryId(answer));
+                if (asker != askers.constEnd())
+                    sendto(m_clientFd, answer.constData(), size_t(n), 0,
+                           reinterpret_cast<const sockaddr *>(&*asker), sizeof(sockaddr_in));
+            }
+        }
+        while (!held.empty() && held.front().due <= Clock::now()) {
+            const QByteArray &query = held.front().query;
+            sendto(m_serverFd, query.constData(), size_t(query.size()), 0,
+                   reinterpret_cast<sockaddr *>(&server), sizeof server);
+            held.pop_front();
+        }
+    }
+}
+
 QString SilentServer::serverList() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return loopbackServer(m_port);
 }
 
 } // namespace kestrix::test

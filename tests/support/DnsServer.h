@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 namespace kestrix::test {
 
@@ -51,6 +53,33 @@ private:
     int m_fd = -1;
     quint16 m_port = 0;
 };
+
+// A UDP relay on 127.0.0.1 that holds each query for a set time before
+// passing it on to a server on 127.0.0.1, and passes the answers straight
+// back: a slow line in front of a test server.
+class DelayingRelay
+{
+public:
+    DelayingRelay(quint16 serverPort, int delayMs);
+    ~DelayingRelay();
+    DelayingRelay(const DelayingRelay &) = delete;
+    DelayingRelay &operator=(const DelayingRelay &) = delete;
+
+    quint16 port() const { return m_port; }
+    QString serverList() const;
+
+private:
+    void run(quint16 serverPort, int delayMs);
+
+    int m_clientFd = -1;
+    int m_serverFd = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+// The resolver's DnsServers value for a server at `port` on 127.0.0.1.
+QString loopbackServer(quint16 port);
 
 // A port on 127.0.0.1 where nothing listens (free at the time of the call).
 quint16 unusedPort();
