@@ -71,6 +71,11 @@ QIcon program(const QColor &badge)
     return icon;
 }
 
+QPixmap programPicture(int size)
+{
+    return programPixmap(size, QColor());
+}
+
 QPixmap light(const QColor &colour, int size)
 {
     QPixmap pm(size, size);

@@ -11,6 +11,9 @@ namespace kestrix::Icons {
 // The program icon; with a badge colour it is one of the tray pictures
 // (yellow: working, green: found, red: failed).
 QIcon program(const QColor &badge = QColor());
+// The program icon alone, `size` pixels across: the picture the desktop's
+// menus show for Kestrix.
+QPixmap programPicture(int size);
 // One of the indicator lights, `size` pixels across.
 QPixmap light(const QColor &colour, int size);
 // The picture on the browse buttons: a folder.
