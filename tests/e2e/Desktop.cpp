@@ -1,0 +1,211 @@
+#include "e2e/Desktop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace kestrix::test {
+
+namespace {
+
+constexpr int kToolTimeoutMs = 15000;
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+Desktop::Desktop()
+{
+    if (startServer())
+        startWindowManager();
+}
+
+Desktop::~Desktop()
+{
+    stop(m_windowManager);
+    stop(m_server);
+}
+
+bool Desktop::startServer()
+{
+    // Xvfb picks a free display itself and writes its number to the given
+    // descriptor once it accepts connections.
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(5000)) {
+        m_error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_server.canReadLine() && clock.elapsed() < 20000)
+        m_server.waitForReadyRead(500);
+    const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Xvfb gave no display: ") +
+                  QString::fromLocal8Bit(m_server.readAllStandardError());
+        return false;
+    }
+    m_display = u':' + number;
+    return true;
+}
+
+bool Desktop::startWindowManager()
+{
+    // icewm reads and writes its preferences under HOME: give it its own.
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager.start(QStringLiteral("icewm"), {});
+    if (!m_windowManager.waitForStarted(5000)) {
+        m_error = QStringLiteral("icewm did not start: ") + m_windowManager.errorString();
+        return false;
+    }
+    // The task bar, and with it the tray, is the last thing icewm puts up.
+    const bool up = waitFor([this] {
+        const QList<XWindow> windows = namedWindows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const XWindow &w) { return w.title == u"TaskBar" && w.viewable; });
+    });
+    if (!up)
+        m_error = QStringLiteral("icewm put up no task bar");
+    return up;
+}
+
+QProcessEnvironment Desktop::environment() const
+{
+    QProcessEnvironment env;
+    const QProcessEnvironment mine = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"PATH", "LANG", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const QString key = QLatin1String(name);
+        if (mine.contains(key))
+            env.insert(key, mine.value(key));
+    }
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    return env;
+}
+
+QString Desktop::run(const QString &program, const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(kToolTimeoutMs) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+XWindow Desktop::describe(const QString &id) const
+{
+    XWindow window;
+    window.id = id;
+    const QString properties =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), id, QStringLiteral("WM_NAME"), QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    static const QRegularExpression title(QStringLiteral(R"re(^WM_NAME\([^)]*\) = "(.*)"$)re"),
+                                          QRegularExpression::MultilineOption);
+    window.title = title.match(properties).captured(1);
+    static const QRegularExpression types(QStringLiteral(R"(^_NET_WM_WINDOW_TYPE\(ATOM\) = (.*)$)"),
+                                          QRegularExpression::MultilineOption);
+    window.types = types.match(properties).captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    window.viewable = info.contains(QStringLiteral("Map State: IsViewable"));
+    static const QRegularExpression width(QStringLiteral(R"(Width: (\d+))"));
+    static const QRegularExpression height(QStringLiteral(R"(Height: (\d+))"));
+    window.width = width.match(info).captured(1).toInt();
+    window.height = height.match(info).captured(1).toInt();
+    return window;
+}
+
+QList<XWindow> Desktop::windowsOf(qint64 pid) const
+{
+    // An empty pattern matches every window, with or without a name.
+    const QString ids = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                             QString::number(pid), QStringLiteral("--name"), QString()});
+    QList<XWindow> windows;
+    for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts))
+        windows.append(describe(id));
+    return windows;
+}
+
+QList<XWindow> Desktop::namedWindows() const
+{
+    const QString ids = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")});
+    QList<XWindow> windows;
+    for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts))
+        windows.append(describe(id));
+    return windows;
+}
+
+void Desktop::activate(const QString &window) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+}
+
+void Desktop::keys(const QString &window, const QStringList &keys) const
+{
+    if (!window.isEmpty())
+        activate(window);
+    run(QStringLiteral("xdotool"),
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+}
+
+void Desktop::type(const QString &window, const QString &text) const
+{
+    activate(window);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+void Desktop::click(const QString &window, int button) const
+{
+    const XWindow target = describe(window);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(target.width / 2),
+         QString::number(target.height / 2), QStringLiteral("click"), QString::number(button)});
+}
+
+void Desktop::minimise(const QString &window) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+}
+
+void Desktop::screenshot(const QString &path) const
+{
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+}
+
+} // namespace kestrix::test

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace kestrix::test {
+
+// A top-level window as the X server and the window manager see it.
+struct XWindow
+{
+    QString id;
+    QString title;     // WM_NAME
+    QStringList types; // _NET_WM_WINDOW_TYPE, in the order given
+    bool viewable = false;
+    int width = 0;
+    int height = 0;
+
+    // A program's own window, as opposed to a menu, a splash or a tray icon.
+    bool isNormal() const { return types == QStringList{QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL")}; }
+    bool isDialog(const QString &caption) const
+    {
+        return title == caption && types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
+    }
+    bool isSplash() const { return types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_SPLASH")); }
+    // An icon embedded in the system tray is a window the manager must leave alone.
+    bool isTrayIcon() const { return types.contains(QStringLiteral("_KDE_NET_WM_WINDOW_TYPE_OVERRIDE")); }
+    // A pop-up menu: a window without a title that is none of the others.
+    bool isMenu() const { return title.isEmpty() && !isTrayIcon() && !isSplash(); }
+};
+
+// A virtual X display (Xvfb) with the icewm window manager, whose task bar
+// holds a system tray, driven from outside with xdotool as a person would.
+class Desktop
+{
+public:
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    bool isReady() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    // The environment programs on this display start from: only what a
+    // desktop session would set, never the caller's display or session bus.
+    QProcessEnvironment environment() const;
+
+    // Runs an X tool on this display; its standard output, or a null string
+    // when it failed (a window may have gone meanwhile).
+    QString run(const QString &program, const QStringList &arguments) const;
+
+    // The top-level windows of a process, found by the _NET_WM_PID it set.
+    QList<XWindow> windowsOf(qint64 pid) const;
+    // Every window that has a name, whoever made it.
+    QList<XWindow> namedWindows() const;
+
+    void activate(const QString &window) const;
+    // Presses keys (xdotool names: "ctrl+Return", "alt+y") in the window;
+    // with no window, wherever the keyboard goes now (an open menu has it).
+    void keys(const QString &window, const QStringList &keys) const;
+    void type(const QString &window, const QString &text) const;
+    // Clicks a mouse button in the middle of the window.
+    void click(const QString &window, int button) const;
+    // Asks the window manager to minimise the window, as its title-bar button does.
+    void minimise(const QString &window) const;
+    // Saves a picture of the whole screen.
+    void screenshot(const QString &path) const;
+
+private:
+    bool startServer();
+    bool startWindowManager();
+    XWindow describe(const QString &id) const;
+
+    QTemporaryDir m_home;
+    QProcess m_server;
+    QProcess m_windowManager;
+    QString m_display;
+    QString m_error;
+};
+
+// Polls until `condition` holds; false when `timeoutMs` passed first.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000);
+
+} // namespace kestrix::test

@@ -1,0 +1,403 @@
+// Kestrix as a person meets it: the real program on a real X display with a
+// window manager and a system tray, driven only from outside with xdotool.
+// What it did is read from the files it writes and from its windows.
+
+#include "e2e/Desktop.h"
+#include "support/DnsServer.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <signal.h>
+
+namespace kestrix::test {
+namespace {
+
+using WindowTest = std::function<bool(const XWindow &)>;
+
+const WindowTest mainWindow = [](const XWindow &w) { return w.isNormal() && w.title == u"Kestrix"; };
+const WindowTest trayIcon = [](const XWindow &w) { return w.isTrayIcon() && w.viewable; };
+
+WindowTest shown(const WindowTest &test)
+{
+    return [test](const XWindow &w) { return w.viewable && test(w); };
+}
+
+WindowTest dialog(const QString &caption)
+{
+    return [caption](const XWindow &w) { return w.viewable && w.isDialog(caption); };
+}
+
+// A process that is gone, or a zombie its parent has not collected.
+bool hasEnded(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.isNull() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// One run of a program on the desktop, ended at the latest when the test ends.
+class ProgramRun
+{
+public:
+    ProgramRun(const Desktop &desktop, const QProcessEnvironment &env, const QString &workingDir,
+               const QString &program = QStringLiteral(KESTRIX_PROGRAM))
+        : m_desktop(desktop)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(workingDir);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_clock.start();
+        m_process.start(program, {});
+        m_process.waitForStarted(5000);
+    }
+
+    ~ProgramRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    std::optional<XWindow> window(const WindowTest &test) const
+    {
+        for (const XWindow &w : m_desktop.windowsOf(pid())) {
+            if (test(w))
+                return w;
+        }
+        return std::nullopt;
+    }
+
+    // The id of the first window that passes, waited for; empty when none came.
+    QString waitForWindow(const WindowTest &test, int timeoutMs = 20000) const
+    {
+        QString id;
+        waitFor(
+            [&] {
+                const std::optional<XWindow> w = window(test);
+                if (w)
+                    id = w->id;
+                return w.has_value();
+            },
+            timeoutMs);
+        return id;
+    }
+
+    bool waitForNoWindow(const WindowTest &test) const
+    {
+        return waitFor([&] { return !window(test); });
+    }
+
+    // True when the program ended by itself with exit code `code`.
+    bool waitForEnd(int code = 0, int timeoutMs = 30000)
+    {
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == code;
+    }
+
+private:
+    const Desktop &m_desktop;
+    QProcess m_process;
+    QElapsedTimer m_clock;
+};
+
+class Journey : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_desktop = new Desktop; }
+    static void TearDownTestSuite()
+    {
+        delete s_desktop;
+        s_desktop = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_desktop->isReady()) << s_desktop->error().toStdString();
+        ASSERT_TRUE(m_root.isValid());
+        for (const char *dir : {"program", "system", "home", "runtime"})
+            ASSERT_TRUE(QDir(m_root.path()).mkdir(QLatin1String(dir)));
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A program directory as installed, and a stock Debian hosts file.
+        const QDir demo(QStringLiteral(KESTRIX_DEMO_DIR));
+        for (const char *name : {"Kestrix.ini", "hosts", "kestrix.hlp"})
+            ASSERT_TRUE(QFile::copy(demo.filePath(QLatin1String(name)), programPath(name)));
+        QFile::setPermissions(programPath("Kestrix.ini"), QFile::ReadOwner | QFile::WriteOwner);
+        writeFile(systemPath("hosts"), readFile(demo.filePath(QStringLiteral("system/hosts"))));
+    }
+
+    const Desktop &desktop() const { return *s_desktop; }
+    QString path(const char *name) const { return m_root.filePath(QLatin1String(name)); }
+    QString programPath(const char *name) const { return path("program") + u'/' + QLatin1String(name); }
+    QString systemPath(const char *name) const { return path("system") + u'/' + QLatin1String(name); }
+
+    // Sets a key of the [Options] section of the settings file.
+    void setOption(const QString &key, const QString &value)
+    {
+        QString settings = QString::fromUtf8(readFile(programPath("Kestrix.ini")));
+        settings.remove(
+            QRegularExpression(u'^' + key + QStringLiteral("=.*\n"), QRegularExpression::MultilineOption));
+        settings.replace(QStringLiteral("[Options]\n"), QStringLiteral("[Options]\n%1=%2\n").arg(key, value));
+        writeFile(programPath("Kestrix.ini"), settings.toUtf8());
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = desktop().environment();
+        env.insert(QStringLiteral("windir"), path("system"));
+        env.insert(QStringLiteral("HOME"), path("home"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // No session bus: the tray icon is the X one, embedded in icewm's tray.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+        return env;
+    }
+
+    std::unique_ptr<ProgramRun> start()
+    {
+        return std::make_unique<ProgramRun>(desktop(), environment(), path("program"));
+    }
+
+    void screenshot(const char *name) const
+    {
+        QDir().mkpath(QStringLiteral(KESTRIX_E2E_SHOTS));
+        desktop().screenshot(QStringLiteral(KESTRIX_E2E_SHOTS "/%1.png").arg(QLatin1String(name)));
+    }
+
+    // Esc asks the save question once the add has finished: while a command
+    // runs the window is locked and takes no keys, so press again until the
+    // question is up.
+    QString escapeUntilAsked(const ProgramRun &kestrix, const QString &window)
+    {
+        QString question;
+        for (int tries = 0; tries < 10 && question.isEmpty(); ++tries) {
+            desktop().keys(window, {QStringLiteral("Escape")});
+            question = kestrix.waitForWindow(dialog(QStringLiteral("Confirmation request")), 2000);
+        }
+        return question;
+    }
+
+    // The same for a program with nothing to save, which Esc simply ends.
+    bool escapeUntilEnded(ProgramRun &kestrix, const QString &window)
+    {
+        for (int tries = 0; tries < 10; ++tries) {
+            desktop().keys(window, {QStringLiteral("Escape")});
+            if (kestrix.waitForEnd(0, 2000))
+                return true;
+        }
+        return false;
+    }
+
+    static Desktop *s_desktop;
+
+private:
+    QTemporaryDir m_root;
+};
+
+Desktop *Journey::s_desktop = nullptr;
+
+TEST_F(Journey, TwoNamesAddedAndSavedAtExit)
+{
+    DnsServer dns({QStringLiteral("address=/alpha.example.org/192.0.2.10"),
+                   QStringLiteral("address=/www.beta.example.org/192.0.2.20")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    setOption(QStringLiteral("DnsServers"), dns.serverList());
+    const QByteArray old = readFile(systemPath("hosts"));
+
+    auto kestrix = start();
+    // The splash comes first; the window follows about a second later.
+    EXPECT_FALSE(
+        kestrix->waitForWindow([](const XWindow &w) { return w.isSplash() && w.viewable; }).isEmpty());
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    const qint64 shownAfter = kestrix->elapsedMs();
+    EXPECT_GE(shownAfter, 900);
+    RecordProperty("main_window_shown_after_ms", int(shownAfter));
+
+    desktop().type(main, QStringLiteral("https://www.beta.example.org/start"));
+    desktop().keys(main, {QStringLiteral("ctrl+Return")});
+    desktop().type(main, QStringLiteral("alpha.example.org"));
+    desktop().keys(main, {QStringLiteral("Return")});
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    screenshot("add-and-save");
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForEnd());
+
+    EXPECT_EQ(readFile(systemPath("hosts.bak")), old);
+    // The old entries and the new ones, sorted by name.
+    EXPECT_EQ(QString::fromUtf8(readFile(systemPath("hosts"))).toStdString(),
+              "192.0.2.10 alpha.example.org\n"
+              "127.0.1.1 demo-machine\n"
+              "ff02::1 ip6-allnodes\n"
+              "ff02::2 ip6-allrouters\n"
+              "127.0.0.1 localhost\n"
+              "::1 localhost ip6-localhost ip6-loopback\n"
+              "192.0.2.20 www.beta.example.org\n");
+}
+
+TEST_F(Journey, MinimisedToTheTrayAndBackThenEndedFromTheTrayMenu)
+{
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_FALSE(kestrix->window(trayIcon)) << "no tray icon before the first minimise";
+
+    desktop().minimise(main);
+    QString icon = kestrix->waitForWindow(trayIcon);
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_TRUE(kestrix->waitForNoWindow(shown(mainWindow)));
+    screenshot("tray-minimised");
+
+    desktop().click(icon, 1);
+    EXPECT_EQ(kestrix->waitForWindow(shown(mainWindow)), main);
+    screenshot("tray-restored");
+
+    // The menu belongs to the minimised program only.
+    desktop().minimise(main);
+    ASSERT_TRUE(kestrix->waitForNoWindow(shown(mainWindow)));
+    icon = kestrix->waitForWindow(trayIcon);
+    desktop().click(icon, 3);
+    ASSERT_FALSE(kestrix->waitForWindow([](const XWindow &w) { return w.viewable && w.isMenu(); }).isEmpty());
+    screenshot("tray-menu");
+    desktop().keys({}, {QStringLiteral("e")});
+    EXPECT_TRUE(kestrix->waitForEnd());
+}
+
+TEST_F(Journey, ASecondStartIsRefusedWhileTheFirstKeepsRunning)
+{
+    auto first = start();
+    const QString main = first->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+
+    auto second = start();
+    const QString refusal = second->waitForWindow(dialog(QStringLiteral("Error message")));
+    ASSERT_FALSE(refusal.isEmpty());
+    screenshot("second-start");
+    EXPECT_FALSE(second->window(shown(mainWindow)));
+    desktop().keys(refusal, {QStringLiteral("Return")});
+    EXPECT_TRUE(second->waitForEnd(1));
+
+    EXPECT_TRUE(first->isRunning());
+    EXPECT_EQ(first->waitForWindow(shown(mainWindow)), main);
+    EXPECT_TRUE(escapeUntilEnded(*first, main));
+}
+
+TEST_F(Journey, AHostsFileLeftParkedIsPutBackAtStart)
+{
+    // What a verification that never ended leaves behind.
+    const QByteArray parked = "127.0.0.1 localhost\n192.0.2.7 kept.example.org\n";
+    QFile::remove(systemPath("hosts"));
+    writeFile(systemPath("Hosts.kex"), parked);
+    DnsServer dns({QStringLiteral("address=/kept.example.org/192.0.2.7")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    setOption(QStringLiteral("DnsServers"), dns.serverList());
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_EQ(readFile(systemPath("hosts")), parked);
+    EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
+
+    // Its servers are in the list: adding one again is refused.
+    desktop().type(main, QStringLiteral("kept.example.org"));
+    desktop().keys(main, {QStringLiteral("Return")});
+    const QString known = kestrix->waitForWindow(dialog(QStringLiteral("Error message")));
+    ASSERT_FALSE(known.isEmpty());
+    screenshot("parked-put-back");
+    desktop().keys(known, {QStringLiteral("Return")});
+    // Nothing changed, so Esc ends it without a question and writes nothing.
+    EXPECT_TRUE(escapeUntilEnded(*kestrix, main));
+    EXPECT_EQ(readFile(systemPath("hosts")), parked);
+    EXPECT_FALSE(QFile::exists(systemPath("hosts.bak")));
+}
+
+TEST_F(Journey, BackgroundModeAddsWithTheWindowHiddenAndBringsItBack)
+{
+    DnsServer dns({QStringLiteral("address=/slow.example.org/192.0.2.30")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    // A slow line, so that the hidden window can be seen.
+    DelayingRelay line(dns.port(), 1500);
+    setOption(QStringLiteral("DnsServers"), line.serverList());
+    setOption(QStringLiteral("BackgroundMode"), QStringLiteral("y"));
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    desktop().type(main, QStringLiteral("slow.example.org"));
+    desktop().keys(main, {QStringLiteral("Return")});
+    ASSERT_TRUE(kestrix->waitForNoWindow(shown(mainWindow)));
+    EXPECT_FALSE(kestrix->waitForWindow(trayIcon).isEmpty());
+    screenshot("background-add");
+    EXPECT_EQ(kestrix->waitForWindow(shown(mainWindow)), main);
+
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForEnd());
+    EXPECT_TRUE(readFile(systemPath("hosts")).contains("\n192.0.2.30 slow.example.org\n"));
+}
+
+// What a desktop does with the installed menu entry: start its command, as
+// GLib's reader of desktop entries does, for a user who never ran Kestrix.
+TEST_F(Journey, TheInstalledMenuEntryStartsKestrixInTheUsersOwnDirectory)
+{
+    const QString prefix = path("prefix");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(
+        QStringLiteral(KESTRIX_CMAKE),
+        {QStringLiteral("--install"), QStringLiteral(KESTRIX_BUILD_DIR), QStringLiteral("--prefix"), prefix});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    QProcess gio;
+    gio.setProcessEnvironment(environment());
+    gio.setProcessChannelMode(QProcess::ForwardedChannels);
+    gio.start(QStringLiteral("gio"),
+              {QStringLiteral("launch"), prefix + QStringLiteral("/share/applications/kestrix.desktop")});
+    ASSERT_TRUE(gio.waitForFinished(30000));
+    ASSERT_EQ(gio.exitCode(), 0);
+
+    QString main;
+    ASSERT_TRUE(waitFor([&] {
+        for (const XWindow &w : desktop().namedWindows()) {
+            if (shown(mainWindow)(w))
+                main = w.id;
+        }
+        return !main.isEmpty();
+    }));
+    screenshot("installed-menu-entry");
+    const qint64 pid =
+        desktop().run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), main}).toLongLong();
+    ASSERT_GT(pid, 0);
+    // Started by the desktop, not by the test: ended here whatever happens.
+    const auto cleanup = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    const QString userDir = path("home") + QStringLiteral("/.local/share/kestrix");
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget(), userDir);
+    for (const char *name : {"Kestrix.ini", "hosts", "kestrix.hlp"}) {
+        EXPECT_EQ(readFile(userDir + u'/' + QLatin1String(name)),
+                  readFile(QStringLiteral(KESTRIX_DEMO_DIR "/") + QLatin1String(name)))
+            << name;
+    }
+
+    // Esc ends it; nothing was changed, so nothing is asked.
+    EXPECT_TRUE(waitFor([&] {
+        desktop().keys(main, {QStringLiteral("Escape")});
+        return waitFor([&] { return hasEnded(pid); }, 2000);
+    }));
+}
+
+} // namespace
+} // namespace kestrix::test
