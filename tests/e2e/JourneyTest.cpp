@@ -42,19 +42,18 @@ bool hasEnded(qint64 pid)
     return stat.isNull() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
 }
 
-// One run of a program on the desktop, ended at the latest when the test ends.
+// One run of Kestrix on the desktop, ended at the latest when the test ends.
 class ProgramRun
 {
 public:
-    ProgramRun(const Desktop &desktop, const QProcessEnvironment &env, const QString &workingDir,
-               const QString &program = QStringLiteral(KESTRIX_PROGRAM))
+    ProgramRun(const Desktop &desktop, const QProcessEnvironment &env, const QString &workingDir)
         : m_desktop(desktop)
     {
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(workingDir);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_clock.start();
-        m_process.start(program, {});
+        m_process.start(QStringLiteral(KESTRIX_PROGRAM), {});
         m_process.waitForStarted(5000);
     }
 
