@@ -368,6 +368,15 @@ void frmMain::reportInTray(const QString &tip, const QIcon &picture)
     SetTrayIcon(picture);
 }
 
+void frmMain::reportLookup(const QString &name, ReportData::List list, bool found)
+{
+    m_report.append(found ? list : ReportData::List::NotFound, name);
+    if (found)
+        reportInTray(QStringLiteral("Done!"), imgKestrixG);
+    else
+        reportInTray(QStringLiteral("Unknown!"), imgKestrixR);
+}
+
 void frmMain::SetTrayIcon(const QIcon &picture)
 {
     if (m_trayAdded)

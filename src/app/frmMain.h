@@ -3,6 +3,7 @@
 #include "app/frmSplash.h"
 #include "hostsdb/HostTable.h"
 #include "hostsdb/HostsPlacement.h"
+#include "maintain/LookupPipeline.h"
 #include "maintain/ReportData.h"
 #include "platform/TrayIcon.h"
 
@@ -41,7 +42,6 @@ class FindFileZW;
 class FrmPercent;
 class HelpViewer;
 class InputBox;
-class LookupPipeline;
 class Prompter;
 class Registry;
 class Resolver;
@@ -113,6 +113,9 @@ public:
     // What a command tells the tray about its state: the tip and the picture,
     // only while background mode is on.
     void reportInTray(const QString &tip, const QIcon &picture);
+    // A look-up's outcome in the report and the tray: the name joins `list`
+    // when it was found, the not-found list otherwise.
+    void reportLookup(const QString &name, ReportData::List list, bool found);
 
     // A button and its tray menu twin are always enabled together.
     void setCommandEnabled(QPushButton *button, bool enabled);
@@ -155,22 +158,20 @@ public:
     // closing brings the window back from the tray, or discards the dialog.
     void openPassProgress(const QString &caption, const QString &ownerTag);
     void closePassProgress();
-    // The item a pass works on, counted against the pass's `total` items: in
-    // the tray tip or in the dialog. Once it is done, the bar shows the share
-    // of the pass before it.
-    void showPassItem(const QString &name, qsizetype item, qsizetype total);
-    void showPassDone(qsizetype item, qsizetype total);
-    // The Abort button's "stop" answer, read after each look-up and cleared
-    // when the pass has stopped.
-    bool passStopRequested() const;
-    void clearStopRequest();
+    // The steps of a long pass over `total` items, as the progress follows
+    // them: after `steps.starting`, the item is shown in the tray tip or the
+    // dialog, and after `steps.apply` the bar moves on. The dialog's Abort
+    // can stop the pass; `steps.finished` runs with the stop request cleared,
+    // and the progress closes after it.
+    LookupPipeline::Steps progressSteps(qsizetype total, LookupPipeline::Steps steps);
     // The progress value of the pass in progress, 0 to 100, shown by the dialog's bar.
     double progressValue() const { return m_progress; }
     void setProgressValue(double value);
 
-    // The passes the progress dialog can serve, by the owner tag that names
-    // them; the dialog's Abort holds and resumes the one its tag names.
-    void setPass(const QString &ownerTag, LookupPipeline *pass);
+    // The look-up pass of the command that `ownerTag` names, made on first
+    // use (the resolver is made at start-up, after the window). The progress
+    // dialog's Abort holds and resumes the one its tag names.
+    LookupPipeline &pass(const QString &ownerTag);
     LookupPipeline *passFor(const QString &ownerTag) const;
 
     // How many look-ups a pass keeps in flight (LookupsInFlight, default 32).
@@ -309,6 +310,15 @@ private:
     void markChanged(QCheckBox *box);
     void reportSettingsNotSaved(const QString &path, const QString &reason);
     void WriteBookmarkLocations();
+
+    // A long pass's progress: the item it works on, counted against its
+    // `total` items, in the tray tip or in the dialog; once the item is
+    // done, the bar shows the share of the pass before it. The Abort
+    // button's "stop" answer is read after each look-up.
+    void showPassItem(const QString &name, qsizetype item, qsizetype total);
+    void showPassDone(qsizetype item, qsizetype total);
+    bool passStopRequested() const;
+    void clearStopRequest();
 
     // Start-up steps that other parts of the program fill in.
     void RegisterHelpFile();

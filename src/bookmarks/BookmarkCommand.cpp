@@ -52,16 +52,6 @@ int sortedRow(const QListWidget *list, const QString &name)
 
 BookmarkCommand::BookmarkCommand(frmMain &window) : QObject(&window), m_window(window) {}
 
-LookupPipeline &BookmarkCommand::pass()
-{
-    // The resolver is made at start-up, after the window.
-    if (!m_pass) {
-        m_pass = new LookupPipeline(*m_window.resolver(), this);
-        m_window.setPass(ownerTag, m_pass);
-    }
-    return *m_pass;
-}
-
 void BookmarkCommand::cmdExplorer_Click()
 {
     const QString folder = m_window.prompter().pickFolder(&m_window, QStringLiteral("Select a folder:"));
@@ -201,52 +191,37 @@ void BookmarkCommand::collect(const QString &name)
 void BookmarkCommand::CheckBookmarks()
 {
     frmMain &w = m_window;
-    m_total = w.lstBookmarks->count();
+    const qsizetype total = w.lstBookmarks->count();
     m_added = 0;
 
     LookupPipeline::Steps steps;
     steps.nameOf = [this](qsizetype i) { return m_window.lstBookmarks->item(int(i))->text(); };
-    steps.starting = [this](qsizetype i) {
-        frmMain &w = m_window;
-        w.lstBookmarks->setCurrentRow(int(i));
-        w.showPassItem(w.lstBookmarks->item(int(i))->text(), i, m_total);
-    };
-    steps.apply = [this](qsizetype i, const LookupAnswer &answer) {
-        applyAnswer(i, answer);
-        m_window.showPassDone(i, m_total);
-    };
-    steps.stopRequested = [this] { return m_window.passStopRequested(); };
+    steps.starting = [this](qsizetype i) { m_window.lstBookmarks->setCurrentRow(int(i)); };
+    steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(i, answer); };
     steps.finished = [this](bool stopped) { end(stopped); };
-    pass().start(0, m_total, w.lookupsInFlight(), std::move(steps));
+    w.pass(ownerTag).start(0, total, w.lookupsInFlight(), w.progressSteps(total, std::move(steps)));
 }
 
 void BookmarkCommand::applyAnswer(qsizetype item, const LookupAnswer &answer)
 {
     frmMain &w = m_window;
     const QString name = w.lstBookmarks->item(int(item))->text();
-    if (answer.text.isEmpty()) {
-        w.report().append(ReportData::List::NotFound, name);
-        w.reportInTray(QStringLiteral("Unknown!"), w.imgKestrixR);
-        return;
+    const bool found = !answer.text.isEmpty();
+    if (found) {
+        // The table sets the modified flag, and panel 1 follows its count.
+        w.hostTable().add(name, answer.text);
+        w.setPanel2(name);
+        ++m_added;
     }
-    // The table sets the modified flag, and panel 1 follows its count.
-    w.hostTable().add(name, answer.text);
-    w.setPanel2(name);
-    ++m_added;
-    w.report().append(ReportData::List::Add, name);
-    w.reportInTray(QStringLiteral("Done!"), w.imgKestrixG);
+    w.reportLookup(name, ReportData::List::Add, found);
 }
 
 void BookmarkCommand::end(bool stopped)
 {
-    frmMain &w = m_window;
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
-    if (stopped)
-        w.clearStopRequest();
-    else
-        w.setPanel2(QStringLiteral("Done! %1 bookmarks added to the Hosts file").arg(m_added));
+    if (!stopped)
+        m_window.setPanel2(QStringLiteral("Done! %1 bookmarks added to the Hosts file").arg(m_added));
     unlock(true);
-    w.closePassProgress();
 }
 
 void BookmarkCommand::lock()

@@ -14,7 +14,6 @@ class QPushButton;
 namespace kestrix {
 
 class frmMain;
-class LookupPipeline;
 struct LookupAnswer;
 
 // The "&Bookmarks" tab: the server names of the user's favourites folder and
@@ -50,7 +49,6 @@ public:
     const QStringList &urlFiles() const { return strUrlFiles; }
 
 private:
-    LookupPipeline &pass();
     // Drops a name the host table knows or the scans collected already, and
     // files the rest in lstBookmarks at their sorted place.
     void collect(const QString &name);
@@ -63,13 +61,11 @@ private:
     void end(bool stopped);
 
     frmMain &m_window;
-    LookupPipeline *m_pass = nullptr;
     QStringList strUrlFiles;
     QSet<QString> m_collected; // the names of lstBookmarks, case-folded
     QString m_unread;          // "Could not read" and the bookmark file's path
     QList<bool> m_enabledBefore;
     bool m_running = false; // from the first scan to the end of the pass
-    qsizetype m_total = 0;
     qsizetype m_added = 0;
     std::optional<WaitCursor> m_wait;
 };

@@ -131,9 +131,12 @@ void frmMain::setProgressValue(double value)
         m_frmPercent->showProgress(value);
 }
 
-void frmMain::setPass(const QString &ownerTag, LookupPipeline *pass)
+LookupPipeline &frmMain::pass(const QString &ownerTag)
 {
-    m_passes.insert(ownerTag, pass);
+    LookupPipeline *&pass = m_passes[ownerTag];
+    if (!pass)
+        pass = new LookupPipeline(*resolver(), this);
+    return *pass;
 }
 
 LookupPipeline *frmMain::passFor(const QString &ownerTag) const
@@ -165,6 +168,28 @@ void frmMain::closePassProgress()
     } else {
         UnloadfrmPercent();
     }
+}
+
+LookupPipeline::Steps frmMain::progressSteps(qsizetype total, LookupPipeline::Steps steps)
+{
+    LookupPipeline::Steps shown;
+    shown.nameOf = steps.nameOf;
+    shown.starting = [this, total, nameOf = steps.nameOf, starting = std::move(steps.starting)](qsizetype i) {
+        starting(i);
+        showPassItem(nameOf(i), i, total);
+    };
+    shown.apply = [this, total, apply = std::move(steps.apply)](qsizetype i, const LookupAnswer &answer) {
+        apply(i, answer);
+        showPassDone(i, total);
+    };
+    shown.stopRequested = [this] { return passStopRequested(); };
+    shown.finished = [this, finished = std::move(steps.finished)](bool stopped) {
+        if (stopped)
+            clearStopRequest();
+        finished(stopped);
+        closePassProgress();
+    };
+    return shown;
 }
 
 void frmMain::showPassItem(const QString &name, qsizetype item, qsizetype total)

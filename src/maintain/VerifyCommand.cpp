@@ -17,17 +17,8 @@ VerifyCommand::VerifyCommand(frmMain &window) : QObject(&window), m_window(windo
 
 bool VerifyCommand::isRunning() const
 {
-    return m_pass && m_pass->isRunning();
-}
-
-LookupPipeline &VerifyCommand::pass()
-{
-    // The resolver is made at start-up, after the window.
-    if (!m_pass) {
-        m_pass = new LookupPipeline(*m_window.resolver(), this);
-        m_window.setPass(ownerTag, m_pass);
-    }
-    return *m_pass;
+    const LookupPipeline *pass = m_window.passFor(ownerTag);
+    return pass && pass->isRunning();
 }
 
 // What both commands check before they lock anything: something to verify,
@@ -70,7 +61,7 @@ void VerifyCommand::cmdVerify_Click()
     };
     steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(m_selected[i], answer); };
     steps.finished = [this](bool) { endSelected(); };
-    pass().start(0, qsizetype(m_selected.size()), w.lookupsInFlight(), std::move(steps));
+    w.pass(ownerTag).start(0, qsizetype(m_selected.size()), w.lookupsInFlight(), std::move(steps));
 }
 
 void VerifyCommand::endSelected()
@@ -108,34 +99,24 @@ void VerifyCommand::VerifyAll()
 {
     frmMain &w = m_window;
     w.DisableHostsFile();
-    m_total = w.hostTable().count();
+    const qsizetype total = w.hostTable().count();
 
     LookupPipeline::Steps steps;
     steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(i); };
-    steps.starting = [this](qsizetype i) {
-        makeCurrent(i);
-        m_window.showPassItem(m_window.hostTable().name(i), i, m_total);
-    };
-    steps.apply = [this](qsizetype i, const LookupAnswer &answer) {
-        applyAnswer(i, answer);
-        m_window.showPassDone(i, m_total);
-    };
-    steps.stopRequested = [this] { return m_window.passStopRequested(); };
+    steps.starting = [this](qsizetype i) { makeCurrent(i); };
+    steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(i, answer); };
     steps.finished = [this](bool stopped) { endAll(stopped); };
-    pass().start(0, m_total, w.lookupsInFlight(), std::move(steps));
+    w.pass(ownerTag).start(0, total, w.lookupsInFlight(), w.progressSteps(total, std::move(steps)));
 }
 
 void VerifyCommand::endAll(bool stopped)
 {
     frmMain &w = m_window;
-    // Stopped by the user: panel 2 keeps what the Abort handler wrote.
-    if (stopped)
-        w.clearStopRequest();
     w.RestoreHostsFile();
+    // Stopped by the user: panel 2 keeps what the Abort handler wrote.
     if (!stopped)
         w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified"));
     unlock();
-    w.closePassProgress();
 }
 
 void VerifyCommand::makeCurrent(qsizetype row)
@@ -148,15 +129,10 @@ void VerifyCommand::makeCurrent(qsizetype row)
 void VerifyCommand::applyAnswer(qsizetype row, const LookupAnswer &answer)
 {
     frmMain &w = m_window;
-    const QString name = w.hostTable().name(row);
-    if (answer.text.isEmpty()) {
-        w.report().append(ReportData::List::NotFound, name);
-        w.reportInTray(QStringLiteral("Unknown!"), w.imgKestrixR);
-        return;
-    }
-    w.report().append(ReportData::List::Verify, name);
-    w.reportInTray(QStringLiteral("Done!"), w.imgKestrixG);
-    entryCheck(row, answer);
+    const bool found = !answer.text.isEmpty();
+    w.reportLookup(w.hostTable().name(row), ReportData::List::Verify, found);
+    if (found)
+        entryCheck(row, answer);
 }
 
 bool VerifyCommand::entryCheck(qsizetype row, const LookupAnswer &answer)

@@ -13,7 +13,6 @@ class QPushButton;
 namespace kestrix {
 
 class frmMain;
-class LookupPipeline;
 struct LookupAnswer;
 
 // Verify and Verify All: the servers are looked up afresh while the hosts
@@ -37,7 +36,6 @@ public:
 
 private:
     bool isRunning() const;
-    LookupPipeline &pass();
     bool mayStart();
     void lock(bool hourglass);
     void unlock();
@@ -51,10 +49,8 @@ private:
     void endAll(bool stopped);
 
     frmMain &m_window;
-    LookupPipeline *m_pass = nullptr;
     std::vector<qsizetype> m_selected;
     QString m_marker; // "verified" once a selected server has been looked at
-    qsizetype m_total = 0;
     std::optional<WaitCursor> m_wait;
 };
 

@@ -117,8 +117,7 @@ void AddCommand::found()
     frmMain &w = m_window;
     w.setPanel2(strIpAddress);
     w.indicator()->showFound();
-    w.report().append(ReportData::List::Add, m_name);
-    w.reportInTray(QStringLiteral("Done!"), w.imgKestrixG);
+    w.reportLookup(m_name, ReportData::List::Add, true);
     // The table sets the modified flag, and panel 1 follows its count.
     if (m_findDns)
         w.hostTable().add(strIpAddress, m_name);
@@ -131,8 +130,7 @@ void AddCommand::notFound()
     frmMain &w = m_window;
     w.setPanel2(QStringLiteral("Unknown probably due typing mistake or connection failed"));
     w.indicator()->showFailed(QStringLiteral("Unknown!"));
-    w.reportInTray(QStringLiteral("Unknown!"), w.imgKestrixR);
-    w.report().append(ReportData::List::NotFound, m_name);
+    w.reportLookup(m_name, ReportData::List::NotFound, false);
 }
 
 void AddCommand::alreadyKnown()

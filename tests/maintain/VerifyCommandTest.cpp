@@ -361,8 +361,7 @@ TEST_F(VerifyFixture, AbortHoldsAndResumesThePassItsOwnerTagNames)
 {
     startVerifying();
     QStringList applied;
-    LookupPipeline bookmarks(*resolver);
-    window->setPass(QStringLiteral("called by cmdScanBookmarks"), &bookmarks);
+    LookupPipeline &bookmarks = window->pass(QStringLiteral("called by cmdScanBookmarks"));
     const auto runBookmarks = [&] {
         LookupPipeline::Steps steps;
         steps.nameOf = [](qsizetype i) { return QStringList{"a.example.org", "b.example.org"}.at(i); };
