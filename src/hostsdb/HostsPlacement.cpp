@@ -93,6 +93,12 @@ FileResult HostsPlacement::park(const QString &dir)
     return FileResult::success();
 }
 
+QString HostsPlacement::parkedPath(const QString &dir)
+{
+    const QString found = findFileNoCase(dir, kParkedName);
+    return found.isEmpty() ? QDir(dir).filePath(kParkedName) : found;
+}
+
 FileResult HostsPlacement::restore(const QString &dir)
 {
     if (!m_parked)

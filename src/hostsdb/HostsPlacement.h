@@ -37,6 +37,10 @@ public:
     QString foundName() const { return m_found; }
     bool isParked() const { return m_parked; }
 
+    // Where the parked file of `dir` is, for a message: its own name on disk
+    // when it is there, else the name park() gives it.
+    static QString parkedPath(const QString &dir);
+
 private:
     QString m_found;
     bool m_parked = false;

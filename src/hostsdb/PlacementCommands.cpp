@@ -8,18 +8,6 @@
 
 namespace kestrix {
 
-namespace {
-
-// Where the parked file is, for a message: its own name on disk when it is
-// there, else the name it is given when parked.
-QString parkedPath(const QString &dir)
-{
-    const QString found = findFileNoCase(dir, QStringLiteral("Hosts.kex"));
-    return found.isEmpty() ? QDir(dir).filePath(QStringLiteral("Hosts.kex")) : found;
-}
-
-} // namespace
-
 void frmMain::CheckHostsFile()
 {
     FileResult unparked;
@@ -27,7 +15,7 @@ void frmMain::CheckHostsFile()
     if (!unparked) {
         m_services.prompter->error(this,
                                    QStringLiteral("The Hosts file set aside as %1 could not be put back: %2")
-                                       .arg(parkedPath(m_windowsDir), unparked.reason));
+                                       .arg(HostsPlacement::parkedPath(m_windowsDir), unparked.reason));
     }
     if (found != HostsPlacement::Check::Absent)
         return;
@@ -82,7 +70,7 @@ void frmMain::RestoreHostsFile()
         this,
         QStringLiteral("The Hosts file could not be put back: %1. It is still set aside "
                        "as %2; Kestrix puts it back at its next start if no Hosts file is there by then.")
-            .arg(restored.reason, parkedPath(m_windowsDir)));
+            .arg(restored.reason, HostsPlacement::parkedPath(m_windowsDir)));
 }
 
 } // namespace kestrix
