@@ -87,6 +87,15 @@ protected:
         return QTest::qWaitFor([this] { return window->isEnabled(); }, timeoutMs);
     }
 
+    // Lets every look-up answer until the command has ended.
+    void finishRun()
+    {
+        resolver->hold = false;
+        while (resolver->releaseOne()) {
+        }
+        ASSERT_TRUE(waitUntilUnlocked()) << "the run did not end";
+    }
+
     // A command's lock set and the tray menu's entries are disabled while it runs...
     void expectLocked(const QList<QPushButton *> &lockSet)
     {

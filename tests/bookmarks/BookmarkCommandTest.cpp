@@ -95,15 +95,6 @@ protected:
         return names;
     }
 
-    // Lets every look-up answer until the command has ended.
-    void finishRun()
-    {
-        resolver->hold = false;
-        while (resolver->releaseOne()) {
-        }
-        ASSERT_TRUE(waitUntilUnlocked()) << "the run did not end";
-    }
-
     QList<QPushButton *> lockSet() const
     {
         return {window->cmdScanBookmarks, window->cmdSave,  window->cmdReport,

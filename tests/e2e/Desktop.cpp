@@ -148,26 +148,25 @@ XWindow Desktop::describe(const QString &id) const
     return window;
 }
 
-QList<XWindow> Desktop::windowsOf(qint64 pid) const
+QList<XWindow> Desktop::search(const QStringList &criteria) const
 {
-    // An empty pattern matches every window, with or without a name.
-    const QString ids = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                             QString::number(pid), QStringLiteral("--name"), QString()});
+    const QString ids = run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search")} + criteria);
     QList<XWindow> windows;
     for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts))
         windows.append(describe(id));
     return windows;
 }
 
+QList<XWindow> Desktop::windowsOf(qint64 pid) const
+{
+    // An empty pattern matches every window, with or without a name.
+    return search({QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(pid),
+                   QStringLiteral("--name"), QString()});
+}
+
 QList<XWindow> Desktop::namedWindows() const
 {
-    const QString ids = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")});
-    QList<XWindow> windows;
-    for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts))
-        windows.append(describe(id));
-    return windows;
+    return search({QStringLiteral("--name"), QStringLiteral(".")});
 }
 
 void Desktop::activate(const QString &window) const

@@ -73,6 +73,8 @@ private:
     bool startServer();
     bool startWindowManager();
     XWindow describe(const QString &id) const;
+    // The windows `xdotool search` finds with these criteria.
+    QList<XWindow> search(const QStringList &criteria) const;
 
     QTemporaryDir m_home;
     QProcess m_server;

@@ -75,15 +75,6 @@ protected:
         prompter.whileOpen = {};
     }
 
-    // Lets every look-up answer until the command has ended.
-    void finishRun()
-    {
-        resolver->hold = false;
-        while (resolver->releaseOne()) {
-        }
-        ASSERT_TRUE(waitUntilUnlocked()) << "the run did not end";
-    }
-
     QList<QPushButton *> lockSet() const
     {
         return {window->cmdDelete, window->cmdVerify, window->cmdVerifyAll, window->cmdSave,

@@ -47,9 +47,6 @@ protected:
         QTest::keyClick(window->txtHostName, Qt::Key_Return);
     }
 
-    // Lets the fake resolver answer until the command has ended.
-    void finishRun() { ASSERT_TRUE(waitUntilUnlocked()) << "the run did not end"; }
-
     void backgroundMode() { window->chkBackground->setChecked(true); }
 };
 
