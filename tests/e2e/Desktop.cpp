@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -38,8 +39,16 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 
 Desktop::Desktop()
 {
-    if (startServer())
-        startWindowManager();
+    // Now and then a display Xvfb has just announced turns away its first
+    // client (icewm says it cannot open it). Such a desktop is taken down
+    // and made afresh.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_error.clear();
+        if (startServer() && startWindowManager())
+            return;
+        stop(m_windowManager);
+        stop(m_server);
+    }
 }
 
 Desktop::~Desktop()
@@ -81,21 +90,31 @@ bool Desktop::startWindowManager()
     env.insert(QStringLiteral("HOME"), m_home.path());
     m_windowManager.setProcessEnvironment(env);
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    const QString log = m_home.filePath(QStringLiteral("icewm.log"));
+    m_windowManager.setStandardErrorFile(log);
     m_windowManager.start(QStringLiteral("icewm"), {});
     if (!m_windowManager.waitForStarted(5000)) {
         m_error = QStringLiteral("icewm did not start: ") + m_windowManager.errorString();
         return false;
     }
     // The task bar, and with it the tray, is the last thing icewm puts up.
-    const bool up = waitFor([this] {
+    const auto taskBarUp = [this] {
         const QList<XWindow> windows = namedWindows();
         return std::any_of(windows.begin(), windows.end(),
                            [](const XWindow &w) { return w.title == u"TaskBar" && w.viewable; });
-    });
-    if (!up)
-        m_error = QStringLiteral("icewm put up no task bar");
-    return up;
+    };
+    // The test waits without an event loop, so the exit is polled for.
+    const auto ended = [this] {
+        return m_windowManager.state() == QProcess::NotRunning || m_windowManager.waitForFinished(0);
+    };
+    waitFor([&] { return ended() || taskBarUp(); });
+    if (!ended() && taskBarUp())
+        return true;
+    QFile said(log);
+    said.open(QIODevice::ReadOnly);
+    m_error = QStringLiteral("icewm put up no task bar on %1: %2")
+                  .arg(m_display, QString::fromLocal8Bit(said.readAll()).trimmed());
+    return false;
 }
 
 QProcessEnvironment Desktop::environment() const
