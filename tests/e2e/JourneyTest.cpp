@@ -67,7 +67,8 @@ public:
 
     qint64 pid() const { return m_process.processId(); }
     qint64 elapsedMs() const { return m_clock.elapsed(); }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // Polled, as the test waits without an event loop to learn of the exit.
+    bool isRunning() { return m_process.state() == QProcess::Running && !m_process.waitForFinished(0); }
 
     std::optional<XWindow> window(const WindowTest &test) const
     {
@@ -267,8 +268,15 @@ TEST_F(Journey, MinimisedToTheTrayAndBackThenEndedFromTheTrayMenu)
     desktop().minimise(main);
     ASSERT_TRUE(kestrix->waitForNoWindow(shown(mainWindow)));
     icon = kestrix->waitForWindow(trayIcon);
-    desktop().click(icon, 3);
-    ASSERT_FALSE(kestrix->waitForWindow([](const XWindow &w) { return w.viewable && w.isMenu(); }).isEmpty());
+    // Qt learns late that a hidden window has lost the focus, and closes any
+    // menu that opened meanwhile; a right click a moment after the minimise
+    // can meet that. A person clicks again, and so does the test.
+    QString menu;
+    for (int tries = 0; tries < 5 && menu.isEmpty(); ++tries) {
+        desktop().click(icon, 3);
+        menu = kestrix->waitForWindow([](const XWindow &w) { return w.viewable && w.isMenu(); }, 2000);
+    }
+    ASSERT_FALSE(menu.isEmpty());
     screenshot("tray-menu");
     desktop().keys({}, {QStringLiteral("e")});
     EXPECT_TRUE(kestrix->waitForEnd());
