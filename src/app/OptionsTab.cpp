@@ -112,7 +112,7 @@ void frmMain::ApplyLookupsInFlight(const QString &value)
 {
     if (value.isEmpty())
         return;
-    constexpr int most = 256;
+    constexpr int most = 4096;
     bool ok = false;
     const int count = value.toInt(&ok);
     if (ok && count >= 1 && count <= most) {

@@ -174,7 +174,8 @@ public:
     LookupPipeline &pass(const QString &ownerTag);
     LookupPipeline *passFor(const QString &ownerTag) const;
 
-    // How many look-ups a pass keeps in flight (LookupsInFlight, default 32).
+    // How many look-ups a pass keeps in flight at most (LookupsInFlight, default
+    // 1024); the resolver sends them as fast as the line takes them.
     int lookupsInFlight() const { return m_lookupsInFlight; }
 
     void LoadHostsFile();
@@ -341,7 +342,7 @@ private:
     QPointer<FrmPercent> m_frmPercent;
     QHash<QString, LookupPipeline *> m_passes;
     double m_progress = 0;
-    int m_lookupsInFlight = 32;
+    int m_lookupsInFlight = 1024;
     QPointer<frmReport> m_frmReport;
     QPointer<frmAbout> m_frmAbout;
     QPointer<HelpViewer> m_help;

@@ -1,8 +1,16 @@
 #include "maintain/LookupPipeline.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 namespace kestrix {
+
+namespace {
+
+// How long applying answers may keep the event loop before it gets a turn.
+constexpr qint64 kApplySliceMs = 5;
+
+} // namespace
 
 LookupPipeline::LookupPipeline(Resolver &resolver, QObject *parent) : QObject(parent), m_resolver(resolver) {}
 
@@ -12,6 +20,8 @@ void LookupPipeline::start(qsizetype first, qsizetype end, int window, Steps ste
     m_answers.clear();
     m_next = m_asked = first;
     m_end = std::max(first, end);
+    m_outstanding = 0;
+    m_pumpQueued = false;
     m_window = std::max(1, window);
     ++m_run;
     m_running = true;
@@ -33,11 +43,21 @@ void LookupPipeline::resume()
     if (!m_held)
         return;
     m_held = false;
+    pumpLater();
+}
+
+void LookupPipeline::pumpLater()
+{
+    if (m_pumpQueued)
+        return;
+    m_pumpQueued = true;
     QMetaObject::invokeMethod(
         this,
         [this, run = m_run] {
-            if (run == m_run)
-                pump();
+            if (run != m_run)
+                return;
+            m_pumpQueued = false;
+            pump();
         },
         Qt::QueuedConnection);
 }
@@ -50,6 +70,8 @@ void LookupPipeline::pump()
         return;
     m_pumping = true;
     std::optional<bool> stopped;
+    QElapsedTimer slice;
+    slice.start();
     while (m_running && !m_held) {
         if (m_steps.stopRequested && m_steps.stopRequested()) {
             stopped = true;
@@ -64,9 +86,16 @@ void LookupPipeline::pump()
             m_steps.starting(m_next);
             continue;
         }
-        askMore();
-        if (!m_answers.front())
+        if (m_answers.empty() || !m_answers.front()) {
+            askMore();
+            if (m_answers.empty() || !m_answers.front())
+                break;
+        }
+        if (slice.elapsed() >= kApplySliceMs) {
+            askMore();
+            pumpLater();
             break;
+        }
         const LookupAnswer answer = std::move(*m_answers.front());
         m_answers.pop_front();
         m_shown = false;
@@ -79,7 +108,7 @@ void LookupPipeline::pump()
 
 void LookupPipeline::askMore()
 {
-    while (m_asked < m_end && m_asked - m_next < m_window) {
+    while (m_asked < m_end && m_outstanding < m_window) {
         const qsizetype item = m_asked++;
         m_answers.emplace_back();
         const QString name = m_steps.nameOf(item);
@@ -89,6 +118,7 @@ void LookupPipeline::askMore()
             m_answers.back() = LookupAnswer{};
             continue;
         }
+        ++m_outstanding;
         m_resolver.GetIPByHost(name, m_context, [this, run = m_run, item](const LookupAnswer &answer) {
             answered(run, item, answer);
         });
@@ -100,8 +130,11 @@ void LookupPipeline::answered(quint64 run, qsizetype item, const LookupAnswer &a
     if (run != m_run || !m_running)
         return;
     m_answers[size_t(item - m_next)] = answer;
+    --m_outstanding;
     if (item == m_next)
         pump();
+    else if (!m_held && !m_pumping)
+        askMore();
 }
 
 void LookupPipeline::end(bool stopped)

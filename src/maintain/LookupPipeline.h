@@ -11,9 +11,14 @@
 namespace kestrix {
 
 // A pass that looks up the server names of a list and applies the answers.
-// Up to `window` look-ups are in flight at once, yet the answers are applied
-// strictly in list order, one item at a time, so the pass reads exactly as
-// if it asked for one name after the other; with a window of 1 it does.
+// Up to `window` look-ups are in flight at once (asked and not answered), yet
+// the answers are applied strictly in list order, one item at a time, so the
+// pass reads exactly as if it asked for one name after the other; with a
+// window of 1 it does. A look-up that is slow to come back holds up the
+// applying, not the asking: the items behind it go on being asked for.
+//
+// Applying gives the event loop a turn every few milliseconds, so a pile of
+// answers that waited behind a slow one never freezes the window.
 //
 // For each item, in order: `starting` (the item becomes the one the pass
 // shows), then, once its answer is there and the pass is neither held nor
@@ -54,6 +59,7 @@ public:
 
 private:
     void pump();
+    void pumpLater();
     void askMore();
     void answered(quint64 run, qsizetype item, const LookupAnswer &answer);
     void end(bool stopped);
@@ -66,12 +72,14 @@ private:
     qsizetype m_next = 0;
     qsizetype m_asked = 0;
     qsizetype m_end = 0;
+    qsizetype m_outstanding = 0; // asked for and not answered
     int m_window = 1;
     quint64 m_run = 0; // tells a late answer of an earlier run from the current one
     bool m_running = false;
     bool m_held = false;
     bool m_shown = false; // `starting` has run for m_next
     bool m_pumping = false;
+    bool m_pumpQueued = false;
     QObject *m_context = nullptr; // the current run's answers are delivered to it
 };
 

@@ -10,12 +10,13 @@ namespace kestrix {
 
 namespace {
 
-// What c-ares carries from a query to its callback.
-struct Pending
-{
-    AresResolver *self;
-    quint64 id;
-};
+// A query is sent again at most this often, and only while c-ares would
+// still be waiting for its first try: after that, c-ares's own time-out
+// decides, as it always did.
+constexpr int kMostTries = 6;
+
+// How long handing out answers may keep the event loop before it gets a turn.
+constexpr qint64 kDeliverySliceMs = 4;
 
 // A burst of answers to many look-ups in flight must not overflow the socket.
 constexpr int kReceiveBuffer = 4 * 1024 * 1024;
@@ -63,6 +64,16 @@ bool isLocalhost(const QString &name)
 }
 
 } // namespace
+
+// What c-ares carries from a query to its callback.
+struct AresResolver::Pending
+{
+    AresResolver *self;
+    quint64 id;
+    quint64 serial; // 0: a PTR query, which is neither queued nor watched
+    qint64 sentAt;
+    bool v6;
+};
 
 QList<NameServer> parseNameServers(const QString &list, QString *error)
 {
@@ -134,6 +145,11 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     AresResolver *self = resolver.get();
     connect(self->m_timer, &QTimer::timeout, self,
             [self] { self->process(ARES_SOCKET_BAD, ARES_SOCKET_BAD); });
+    resolver->m_lossTimer = new QTimer(self);
+    resolver->m_lossTimer->setSingleShot(true);
+    connect(self->m_lossTimer, &QTimer::timeout, self, &AresResolver::watchLosses);
+    resolver->m_options = options;
+    resolver->m_clock.start();
 
     char lookups[] = "b"; // DNS only: the hosts file is what we are filling, not a source
     ares_options opts = {};
@@ -188,7 +204,8 @@ void AresResolver::GetIPByHost(const QString &name, QObject *context, Callback d
         deliverLater(id, {});
         return;
     }
-    askForAddresses(id, AF_INET);
+    m_waiting.push_back(id);
+    sendWaiting();
 }
 
 void AresResolver::GetHostByIP(const QString &address, QObject *context, Callback done)
@@ -200,57 +217,184 @@ void AresResolver::GetHostByIP(const QString &address, QObject *context, Callbac
         return;
     }
     ares_gethostbyaddr(m_channel, ip->bytes, ip->length, ip->family, &AresResolver::onHostAnswer,
-                       new Pending{this, id});
+                       new Pending{this, id, 0, now(), false});
     armTimer();
 }
 
-void AresResolver::askForAddresses(quint64 id, int family)
+void AresResolver::sendWaiting()
 {
-    const QByteArray name = m_requests.value(id).name.toUtf8();
-    ares_gethostbyname(m_channel, name.constData(), family, &AresResolver::onHostAnswer,
-                       new Pending{this, id});
-    armTimer();
+    const int window = m_window.size();
+    bool sent = false;
+    while (!m_waiting.empty() && m_onWire < window) {
+        const quint64 id = m_waiting.front();
+        m_waiting.pop_front();
+        const auto it = m_requests.find(id);
+        if (it == m_requests.end())
+            continue;
+        it->onWire = true;
+        it->firstSentAt = now();
+        ++m_onWire;
+        sendQuery(id, false);
+        sent = true;
+    }
+    if (sent) {
+        armTimer();
+        watchLosses();
+    }
 }
 
-void AresResolver::onHostAnswer(void *arg, int status, int /*timeouts*/, hostent *host)
+void AresResolver::sendQuery(quint64 id, bool v6)
+{
+    Request &request = m_requests[id];
+    const qint64 sentAt = now();
+    const quint64 serial = m_nextSerial++;
+    ++request.tries;
+    ++request.live;
+    // Each try waits twice as long as the one before.
+    const qint64 wait = m_window.retryAfter() << std::min(request.tries - 1, 10);
+    m_queries.insert(serial, {id, sentAt, sentAt + wait, v6});
+    m_sendOrder.push_back(serial);
+    // The name is copied first: c-ares may answer from inside the call.
+    const QByteArray name = request.name.toUtf8();
+    ares_gethostbyname(m_channel, name.constData(), v6 ? AF_INET6 : AF_INET, &AresResolver::onHostAnswer,
+                       new Pending{this, id, serial, sentAt, v6});
+}
+
+void AresResolver::onHostAnswer(void *arg, int status, int timeouts, hostent *host)
 {
     const Pending pending = *static_cast<Pending *>(arg);
     delete static_cast<Pending *>(arg);
     if (status == ARES_EDESTRUCTION)
         return;
-    AresResolver *self = pending.self;
-    const auto it = self->m_requests.find(pending.id);
-    if (it == self->m_requests.end())
-        return; // cancelled
-    Request &request = it.value();
-    const bool wantsAddresses = !request.name.isEmpty();
+    pending.self->queryEnded(pending, status, timeouts, host);
+}
 
-    if (status == ARES_SUCCESS && host) {
+void AresResolver::queryEnded(const Pending &pending, int status, int timeouts, hostent *host)
+{
+    if (pending.serial == 0) {
+        // A PTR query: the name of an address, checked as any name that may
+        // end up in the hosts file.
+        if (!m_requests.contains(pending.id))
+            return; // cancelled
         LookupAnswer answer;
-        if (wantsAddresses) {
-            for (char **address = host->h_addr_list; address && *address; ++address) {
-                const QString text = formatAddress(host->h_addrtype, *address);
-                if (!text.isEmpty())
-                    answer.all.append(text);
-            }
-            if (!answer.all.isEmpty())
-                answer.text = answer.all.first();
-        } else if (host->h_name) {
+        if (status == ARES_SUCCESS && host && host->h_name) {
             const QString name = QString::fromLatin1(host->h_name);
             if (isValidHostName(name))
                 answer.text = name;
         }
-        self->deliverLater(pending.id, answer);
+        deliverLater(pending.id, answer);
+        return;
+    }
+
+    m_queries.remove(pending.serial);
+    // Only a query answered on its first send says how long the line takes.
+    const bool cameBack = status == ARES_SUCCESS || status == ARES_ENOTFOUND || status == ARES_ENODATA ||
+                          status == ARES_ESERVFAIL || status == ARES_EREFUSED || status == ARES_EBADRESP;
+    if (cameBack && timeouts == 0) {
+        const qint64 at = now();
+        m_window.answered(pending.sentAt, at);
+        m_lastAnswerAt = at;
+        m_newestAnsweredSent = std::max(m_newestAnsweredSent, pending.sentAt);
+    }
+    addressQueryEnded(pending, status, host);
+    sendWaiting();
+    watchLosses();
+}
+
+void AresResolver::addressQueryEnded(const Pending &pending, int status, hostent *host)
+{
+    const auto it = m_requests.find(pending.id);
+    // Gone (cancelled), answered already by another try, or asked since for
+    // the other address family: this answer is not wanted.
+    if (it == m_requests.end() || it->finished || it->triedV6 != pending.v6)
+        return;
+    Request &request = it.value();
+    --request.live;
+
+    if (status == ARES_SUCCESS && host) {
+        LookupAnswer answer;
+        for (char **address = host->h_addr_list; address && *address; ++address) {
+            const QString text = formatAddress(host->h_addrtype, *address);
+            if (!text.isEmpty())
+                answer.all.append(text);
+        }
+        if (!answer.all.isEmpty())
+            answer.text = answer.all.first();
+        finish(pending.id, answer);
         return;
     }
     // No IPv4 address: the name may have IPv6 ones. A server that does not
     // answer is not asked a second time.
-    if (wantsAddresses && !request.triedV6 && (status == ARES_ENOTFOUND || status == ARES_ENODATA)) {
+    if (status == ARES_ENOTFOUND || status == ARES_ENODATA) {
+        if (request.triedV6) {
+            finish(pending.id, {});
+            return;
+        }
         request.triedV6 = true;
-        self->askForAddresses(pending.id, AF_INET6);
+        request.tries = 0;
+        request.live = 0;
+        sendQuery(pending.id, true);
+        armTimer();
         return;
     }
-    self->deliverLater(pending.id, {});
+    // No answer from this try; another one may still bring it.
+    if (request.live == 0)
+        finish(pending.id, {});
+}
+
+void AresResolver::finish(quint64 id, LookupAnswer answer)
+{
+    Request &request = m_requests[id];
+    request.finished = true;
+    if (request.onWire) {
+        request.onWire = false;
+        --m_onWire;
+    }
+    deliverLater(id, std::move(answer));
+}
+
+// A query is taken for lost once its retry time has passed and either a
+// query sent after it has been answered (the line delivers, just not this
+// one) or nothing at all has come back for a retry time.
+void AresResolver::watchLosses()
+{
+    while (!m_sendOrder.empty()) {
+        const auto it = m_queries.find(m_sendOrder.front());
+        if (it == m_queries.end()) {
+            m_sendOrder.pop_front();
+            continue;
+        }
+        const Query query = it.value();
+        const auto request = m_requests.constFind(query.request);
+        if (request == m_requests.constEnd() || request->finished || request->triedV6 != query.v6) {
+            m_queries.erase(it);
+            m_sendOrder.pop_front();
+            continue;
+        }
+        const qint64 at = now();
+        qint64 wakeAt = query.retryAt;
+        if (at >= query.retryAt) {
+            const bool laterAnswered = m_newestAnsweredSent > query.sentAt;
+            const qint64 silentFrom = m_lastAnswerAt + m_window.retryAfter();
+            if (!laterAnswered && at < silentFrom) {
+                wakeAt = silentFrom;
+            } else {
+                m_queries.erase(it);
+                m_sendOrder.pop_front();
+                const bool inFirstTry = at - request->firstSentAt < qint64(m_options.timeoutMs) * 1000;
+                if (request->tries < kMostTries && inFirstTry) {
+                    m_window.lost(at);
+                    ++m_retries;
+                    sendQuery(query.request, query.v6);
+                    armTimer();
+                }
+                continue;
+            }
+        }
+        m_lossTimer->start(int(std::max<qint64>(1, (wakeAt - at + 999) / 1000)));
+        return;
+    }
+    m_lossTimer->stop();
 }
 
 // Answers go out from the event loop, never from inside a call into c-ares or
@@ -267,7 +411,16 @@ void AresResolver::deliverLater(quint64 id, LookupAnswer answer)
 void AresResolver::deliverQueued()
 {
     m_flushQueued = false;
+    // A burst of a thousand answers is handed out a slice at a time, so the
+    // window keeps repainting and the next answers keep being read.
+    QElapsedTimer slice;
+    slice.start();
     while (!m_ready.isEmpty()) {
+        if (slice.elapsed() >= kDeliverySliceMs) {
+            m_flushQueued = true;
+            QMetaObject::invokeMethod(this, &AresResolver::deliverQueued, Qt::QueuedConnection);
+            return;
+        }
         auto [id, answer] = m_ready.takeFirst();
         const auto it = m_requests.find(id);
         if (it == m_requests.end())
@@ -284,6 +437,11 @@ void AresResolver::cancelAll()
 {
     m_requests.clear();
     m_ready.clear();
+    m_waiting.clear();
+    m_queries.clear();
+    m_sendOrder.clear();
+    m_onWire = 0;
+    m_lossTimer->stop();
     ares_cancel(m_channel);
     armTimer();
 }
@@ -316,6 +474,7 @@ bool AresResolver::setServers(const QString &list, QString *error)
             *error = QString::fromLatin1(ares_strerror(rc));
         return false;
     }
+    m_window.reset();
     return true;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "resolve/LookupWindow.h"
 #include "resolve/Resolver.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <deque>
 #include <memory>
 
 class QSocketNotifier;
@@ -16,6 +19,13 @@ namespace kestrix {
 // The resolver on c-ares, driven by the Qt event loop: each socket c-ares
 // opens gets a QSocketNotifier, and one single-shot timer follows c-ares's
 // next time-out.
+//
+// Address look-ups wait their turn in a queue and go out as the
+// LookupWindow allows, so a pass may ask for a thousand names without
+// flooding a slow line. A query that stays unanswered while later ones come
+// back (or while nothing comes back at all) for the window's retry time is
+// taken for lost and sent again, long before c-ares's own time-out; the
+// first answer wins.
 class AresResolver : public Resolver
 {
     Q_OBJECT
@@ -36,6 +46,10 @@ public:
     void GetHostByIP(const QString &address, QObject *context, Callback done) override;
     void cancelAll() override;
     int inFlight() const override { return int(m_requests.size()); }
+    // Queries sent again because their answers seemed lost, since the start.
+    qint64 retries() const { return m_retries; }
+    // Look-ups sent and not yet answered; the others wait their turn.
+    int onTheWire() const { return m_onWire; }
     bool setServers(const QString &list, QString *error) override;
     std::optional<NameServer> firstServer() const override;
 
@@ -47,22 +61,42 @@ private:
         Callback done;
         QString name; // set by GetIPByHost only: asked again for AAAA when there is no A
         bool triedV6 = false;
+        bool onWire = false;   // sent, and counted in m_onWire
+        bool finished = false; // its answer waits in m_ready
+        int tries = 0;         // queries sent for the current address family
+        int live = 0;          // of those, the ones c-ares has not ended
+        qint64 firstSentAt = 0;
+    };
+    // A query watched for loss.
+    struct Query
+    {
+        quint64 request = 0;
+        qint64 sentAt = 0;
+        qint64 retryAt = 0;
+        bool v6 = false;
     };
     struct Notifiers
     {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
     };
+    struct Pending;
 
     AresResolver() = default;
 
     quint64 addRequest(QObject *context, Callback done, const QString &name = {});
-    void askForAddresses(quint64 id, int family);
+    void sendWaiting();
+    void sendQuery(quint64 id, bool v6);
+    void queryEnded(const Pending &pending, int status, int timeouts, ::hostent *host);
+    void addressQueryEnded(const Pending &pending, int status, ::hostent *host);
+    void finish(quint64 id, LookupAnswer answer);
+    void watchLosses();
     void deliverLater(quint64 id, LookupAnswer answer);
     void deliverQueued();
     void armTimer();
     void process(int readFd, int writeFd);
     void socketStateChanged(int fd, bool readable, bool writable);
+    qint64 now() const { return m_clock.nsecsElapsed() / 1000; }
 
     static void onSocketState(void *data, int fd, int readable, int writable);
     static void onHostAnswer(void *arg, int status, int timeouts, ::hostent *host);
@@ -74,6 +108,19 @@ private:
     QList<std::pair<quint64, LookupAnswer>> m_ready;
     bool m_flushQueued = false;
     quint64 m_nextId = 1;
+
+    Options m_options;
+    QElapsedTimer m_clock;
+    LookupWindow m_window;
+    std::deque<quint64> m_waiting; // requests not yet sent, in the order asked
+    int m_onWire = 0;
+    QHash<quint64, Query> m_queries; // by serial
+    std::deque<quint64> m_sendOrder; // serials of m_queries, oldest first (some may be gone)
+    quint64 m_nextSerial = 1;
+    qint64 m_lastAnswerAt = 0;
+    qint64 m_newestAnsweredSent = -1; // when the latest-sent query that was answered went out
+    QTimer *m_lossTimer = nullptr;
+    qint64 m_retries = 0;
 };
 
 } // namespace kestrix

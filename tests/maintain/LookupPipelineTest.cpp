@@ -4,6 +4,8 @@
 #include "support/QtPrinters.h"
 
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -103,6 +105,56 @@ TEST_F(LookupPipelineTest, KeepsAtMostTheWindowInFlightAndAsksEachNameOnce)
     for (int i = 0; i < 8; ++i)
         all << name(i);
     EXPECT_EQ(resolver.asked, all);
+}
+
+// The window counts look-ups in flight: answers that came early and wait for
+// a slow one ahead of them make room for the names after them.
+TEST_F(LookupPipelineTest, ASlowLookUpHoldsUpTheApplyingButNotTheAsking)
+{
+    resolver.hold = true;
+    run(0, 8, 3);
+    ASSERT_TRUE(resolver.release(name(1)));
+    ASSERT_TRUE(resolver.release(name(2)));
+    EXPECT_EQ(resolver.asked, (QStringList{name(0), name(1), name(2), name(3), name(4)}));
+    EXPECT_EQ(log, QStringList{u"show 0"_qs});
+    while (resolver.releaseOne())
+        EXPECT_LE(resolver.held(), 3);
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(log, sequentialLog(0, 8));
+    EXPECT_EQ(resolver.asked.size(), 8) << "nothing is asked twice";
+}
+
+// Answers piled up behind a slow one are applied a few at a time, with the
+// event loop getting its turns in between.
+TEST_F(LookupPipelineTest, APileOfAnswersLeavesTheEventLoopItsTurns)
+{
+    resolver.hold = true;
+    LookupPipeline::Steps steps;
+    steps.nameOf = [](qsizetype i) { return name(i); };
+    steps.starting = [](qsizetype) {};
+    steps.apply = [this](qsizetype i, const LookupAnswer &) {
+        QThread::msleep(3); // an item that takes a while to show
+        log << QStringLiteral("apply %1").arg(i);
+    };
+    steps.finished = [this](bool) { log << u"end"_qs; };
+    pipeline.start(0, 8, 32, std::move(steps));
+    for (int i = 7; i >= 1; --i)
+        ASSERT_TRUE(resolver.release(name(i)));
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [this] {
+        if (!log.isEmpty() && log.last() != u"turn"_qs)
+            log << u"turn"_qs;
+    });
+    turns.start(0);
+    ASSERT_TRUE(resolver.release(name(0)));
+    ASSERT_TRUE(waitForEnd());
+    turns.stop();
+    const qsizetype firstTurn = log.indexOf(u"turn"_qs);
+    EXPECT_GT(firstTurn, log.indexOf(u"apply 0"_qs));
+    EXPECT_LT(firstTurn, log.indexOf(u"apply 7"_qs));
+    log.removeAll(u"turn"_qs);
+    EXPECT_EQ(log, (QStringList{"apply 0", "apply 1", "apply 2", "apply 3", "apply 4", "apply 5", "apply 6",
+                                "apply 7", "end"}));
 }
 
 TEST_F(LookupPipelineTest, WithAWindowOfOneAsksOnlyAfterTheLastAnswerWasApplied)

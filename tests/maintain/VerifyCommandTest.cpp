@@ -471,7 +471,7 @@ TEST_F(VerifyFixture, AnUnusableLookupsInFlightSettingIsReportedAndTheDefaultKep
 {
     writeFile(programDir.filePath("Kestrix.ini"), "[Options]\nLookupsInFlight=0\n");
     startWithHosts("192.0.2.1 a.example.org\n");
-    EXPECT_EQ(window->lookupsInFlight(), 32);
+    EXPECT_EQ(window->lookupsInFlight(), 1024);
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_TRUE(prompter.boxes()[0].text.startsWith("The LookupsInFlight setting was not used"));
 }
@@ -534,7 +534,7 @@ TEST_F(VerifyFixture, RealResolverVerifiesTwoHundredServers)
     createResolver = {}; // the c-ares resolver
     setLineUp(true);
     startWithHosts(hosts);
-    ASSERT_EQ(window->lookupsInFlight(), 32);
+    ASSERT_EQ(window->lookupsInFlight(), 1024);
 
     verifyAll();
     ASSERT_TRUE(waitUntilUnlocked(20000));

@@ -217,6 +217,66 @@ TEST_F(ResolverTest, ManyLookupsInFlightEachGetTheirOwnAnswer)
         EXPECT_EQ(answers[i], QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100)) << "look-up " << i;
 }
 
+// Asks for n0 .. n(count-1) at once and waits for every answer.
+QStringList lookupMany(Resolver &resolver, int count)
+{
+    QStringList answers;
+    for (int i = 0; i < count; ++i)
+        answers << QString();
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        resolver.GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr,
+                             [&, i](const LookupAnswer &a) {
+                                 answers[i] = a.text;
+                                 ++done;
+                             });
+    }
+    (void)QTest::qWaitFor([&] { return done == count; }, 20000);
+    return answers;
+}
+
+QStringList servedAddresses(int count)
+{
+    QStringList addresses;
+    for (int i = 0; i < count; ++i)
+        addresses << QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100);
+    return addresses;
+}
+
+// Every tenth answer is lost on the way. c-ares alone would wait a minute
+// for each; the resolver asks again once later answers have come back.
+TEST_F(ResolverTest, LostAnswersAreAskedForAgainAndFound)
+{
+    test::DelayingRelay lossy(s_server->port(), 20, 10);
+    auto resolver = makeResolver(lossy.serverList(), {60000, 1});
+    EXPECT_EQ(lookupMany(*resolver, 100), servedAddresses(100));
+    EXPECT_GE(resolver->retries(), 10);
+}
+
+// Answers that come back slowly, but as they were asked, are waited for: no
+// query goes out twice.
+TEST_F(ResolverTest, SlowAnswersInTheirTurnBringNoSecondQuery)
+{
+    test::DelayingRelay slow(s_server->port(), 300);
+    auto resolver = makeResolver(slow.serverList());
+    EXPECT_EQ(lookupMany(*resolver, 200), servedAddresses(200));
+    EXPECT_EQ(resolver->retries(), 0);
+}
+
+// Until the line has shown what it carries, only the first few look-ups go
+// out; the rest wait their turn, in the order asked.
+TEST_F(ResolverTest, LookUpsBeyondTheWindowWaitTheirTurn)
+{
+    test::SilentServer silent;
+    auto resolver = makeResolver(silent.serverList());
+    for (int i = 0; i < 100; ++i)
+        resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr, [](const LookupAnswer &) {});
+    EXPECT_EQ(resolver->inFlight(), 100);
+    EXPECT_EQ(resolver->onTheWire(), LookupWindow::kStart);
+    resolver->cancelAll();
+    EXPECT_EQ(resolver->onTheWire(), 0);
+}
+
 TEST_F(ResolverTest, CancelDropsEveryLookUpInFlight)
 {
     test::SilentServer silent;

@@ -170,11 +170,11 @@ SilentServer::~SilentServer()
     close(m_fd);
 }
 
-DelayingRelay::DelayingRelay(quint16 serverPort, int delayMs)
+DelayingRelay::DelayingRelay(quint16 serverPort, int delayMs, int dropEvery)
     : m_clientFd(bindLoopback(SOCK_DGRAM, 0)), m_serverFd(bindLoopback(SOCK_DGRAM, 0)),
       m_port(boundPort(m_clientFd))
 {
-    m_thread = std::thread([this, serverPort, delayMs] { run(serverPort, delayMs); });
+    m_thread = std::thread([this, serverPort, delayMs, dropEvery] { run(serverPort, delayMs, dropEvery); });
 }
 
 DelayingRelay::~DelayingRelay()
@@ -190,8 +190,9 @@ QString DelayingRelay::serverList() const
     return loopbackServer(m_port);
 }
 
-void DelayingRelay::run(quint16 serverPort, int delayMs)
+void DelayingRelay::run(quint16 serverPort, int delayMs, int dropEvery)
 {
+    int answers = 0;
     using Clock = std::chrono::steady_clock;
     struct Held
     {
@@ -226,7 +227,7 @@ void DelayingRelay::run(quint16 serverPort, int delayMs)
         }
         if (fds[1].revents & POLLIN) {
             const ssize_t n = recv(m_serverFd, buffer, sizeof buffer, 0);
-            if (n >= 12) {
+            if (n >= 12 && (dropEvery == 0 || ++answers % dropEvery != 0)) {
                 const QByteArray answer(buffer, n);
                 const auto asker = askers.constFind(queryId(answer));
                 if (asker != askers.constEnd())

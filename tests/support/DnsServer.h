@@ -56,11 +56,12 @@ private:
 
 // A UDP relay on 127.0.0.1 that holds each query for a set time before
 // passing it on to a server on 127.0.0.1, and passes the answers straight
-// back: a slow line in front of a test server.
+// back: a slow line in front of a test server. With `dropEvery` N, every Nth
+// answer is lost on the way back.
 class DelayingRelay
 {
 public:
-    DelayingRelay(quint16 serverPort, int delayMs);
+    DelayingRelay(quint16 serverPort, int delayMs, int dropEvery = 0);
     ~DelayingRelay();
     DelayingRelay(const DelayingRelay &) = delete;
     DelayingRelay &operator=(const DelayingRelay &) = delete;
@@ -69,7 +70,7 @@ public:
     QString serverList() const;
 
 private:
-    void run(quint16 serverPort, int delayMs);
+    void run(quint16 serverPort, int delayMs, int dropEvery);
 
     int m_clientFd = -1;
     int m_serverFd = -1;
