@@ -45,11 +45,12 @@ void LookupWindow::answered(qint64 sentAt, qint64 now)
 
     m_arrivals[size_t(m_arrivalCount % kRateSpan)] = now;
     ++m_arrivalCount;
-    if (m_arrivalCount >= 8) {
-        const int counted = std::min(m_arrivalCount, kRateSpan);
-        // The slot written next holds the oldest arrival once the ring is full.
-        const qint64 oldest = m_arrivals[size_t(m_arrivalCount < kRateSpan ? 0 : m_arrivalCount % kRateSpan)];
-        const double rate = double(counted - 1) / double(std::max(now - oldest, kShortestSpan));
+    // A rate is only taken over a whole flight: a line with a token bucket
+    // lets its first few answers through at once, as a fast line would.
+    if (m_arrivalCount >= kRateSpan) {
+        // The slot written next holds the oldest arrival.
+        const qint64 oldest = m_arrivals[size_t(m_arrivalCount % kRateSpan)];
+        const double rate = double(kRateSpan - 1) / double(std::max(now - oldest, kShortestSpan));
         // The best rate of the last few round trips: the line carries at
         // least that, and a pause on our side must not shrink the window.
         const qint64 keep = std::max<qint64>(4 * m_smoothedRtt, 200 * kMillisecond);

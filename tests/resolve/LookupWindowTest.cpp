@@ -55,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, LookupWindowLine,
                              LineCase{"Burst", 150 * ms, 0, LookupWindow::kMost}),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// A line with a token bucket lets its first answers through at once, then
+// keeps its pace: what counts is the whole flight, not its first burst.
+TEST(LookupWindow, ALinesFirstBurstIsNotTakenForItsSpeed)
+{
+    LookupWindow window;
+    const qint64 at = answerFlight(window, 0, 16, 150 * ms, 0);
+    answerFlight(window, 0, 16, at + 16500, 16500);
+    EXPECT_LT(window.size(), 64);
+}
+
 TEST(LookupWindow, WaitsLongerThanTheUsualRoundTripBeforeTakingAnAnswerForLost)
 {
     LookupWindow window;
