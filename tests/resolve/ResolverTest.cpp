@@ -263,6 +263,17 @@ TEST_F(ResolverTest, SlowAnswersInTheirTurnBringNoSecondQuery)
     EXPECT_EQ(resolver->retries(), 0);
 }
 
+// On a line of little bandwidth the answers queue up and each comes later
+// than the one before, far beyond the first round trips: as long as they
+// keep coming in the order asked, none of them is taken for lost.
+TEST_F(ResolverTest, AnswersQueuedOnANarrowLineBringNoSecondQuery)
+{
+    test::DelayingRelay narrow(s_server->port(), 100, 0, 20);
+    auto resolver = makeResolver(narrow.serverList());
+    EXPECT_EQ(lookupMany(*resolver, 60), servedAddresses(60));
+    EXPECT_EQ(resolver->retries(), 0);
+}
+
 // Until the line has shown what it carries, only the first few look-ups go
 // out; the rest wait their turn, in the order asked.
 TEST_F(ResolverTest, LookUpsBeyondTheWindowWaitTheirTurn)

@@ -170,11 +170,12 @@ SilentServer::~SilentServer()
     close(m_fd);
 }
 
-DelayingRelay::DelayingRelay(quint16 serverPort, int delayMs, int dropEvery)
+DelayingRelay::DelayingRelay(quint16 serverPort, int delayMs, int dropEvery, int paceMs)
     : m_clientFd(bindLoopback(SOCK_DGRAM, 0)), m_serverFd(bindLoopback(SOCK_DGRAM, 0)),
       m_port(boundPort(m_clientFd))
 {
-    m_thread = std::thread([this, serverPort, delayMs, dropEvery] { run(serverPort, delayMs, dropEvery); });
+    m_thread = std::thread(
+        [this, serverPort, delayMs, dropEvery, paceMs] { run(serverPort, delayMs, dropEvery, paceMs); });
 }
 
 DelayingRelay::~DelayingRelay()
@@ -190,7 +191,7 @@ QString DelayingRelay::serverList() const
     return loopbackServer(m_port);
 }
 
-void DelayingRelay::run(quint16 serverPort, int delayMs, int dropEvery)
+void DelayingRelay::run(quint16 serverPort, int delayMs, int dropEvery, int paceMs)
 {
     int answers = 0;
     using Clock = std::chrono::steady_clock;
@@ -200,6 +201,9 @@ void DelayingRelay::run(quint16 serverPort, int delayMs, int dropEvery)
         QByteArray query;
     };
     std::deque<Held> held;
+    // Answers waiting for their turn on a paced line, and when the next may go.
+    std::deque<std::pair<sockaddr_in, QByteArray>> queued;
+    Clock::time_point nextAnswerAt = Clock::now();
     // Who asked, by query id: the answer goes back to them.
     QHash<quint16, sockaddr_in> askers;
     sockaddr_in server = {};
@@ -231,9 +235,15 @@ void DelayingRelay::run(quint16 serverPort, int delayMs, int dropEvery)
                 const QByteArray answer(buffer, n);
                 const auto asker = askers.constFind(queryId(answer));
                 if (asker != askers.constEnd())
-                    sendto(m_clientFd, answer.constData(), size_t(n), 0,
-                           reinterpret_cast<const sockaddr *>(&*asker), sizeof(sockaddr_in));
+                    queued.emplace_back(*asker, answer);
             }
+        }
+        while (!queued.empty() && (paceMs == 0 || nextAnswerAt <= Clock::now())) {
+            const auto &[asker, answer] = queued.front();
+            sendto(m_clientFd, answer.constData(), size_t(answer.size()), 0,
+                   reinterpret_cast<const sockaddr *>(&asker), sizeof(sockaddr_in));
+            queued.pop_front();
+            nextAnswerAt = std::max(nextAnswerAt, Clock::now()) + std::chrono::milliseconds(paceMs);
         }
         while (!held.empty() && held.front().due <= Clock::now()) {
             const QByteArray &query = held.front().query;

@@ -57,11 +57,12 @@ private:
 // A UDP relay on 127.0.0.1 that holds each query for a set time before
 // passing it on to a server on 127.0.0.1, and passes the answers straight
 // back: a slow line in front of a test server. With `dropEvery` N, every Nth
-// answer is lost on the way back.
+// answer is lost on the way back; with `paceMs`, answers go back one at a
+// time that far apart, queueing as on a line of little bandwidth.
 class DelayingRelay
 {
 public:
-    DelayingRelay(quint16 serverPort, int delayMs, int dropEvery = 0);
+    DelayingRelay(quint16 serverPort, int delayMs, int dropEvery = 0, int paceMs = 0);
     ~DelayingRelay();
     DelayingRelay(const DelayingRelay &) = delete;
     DelayingRelay &operator=(const DelayingRelay &) = delete;
@@ -70,7 +71,7 @@ public:
     QString serverList() const;
 
 private:
-    void run(quint16 serverPort, int delayMs, int dropEvery);
+    void run(quint16 serverPort, int delayMs, int dropEvery, int paceMs);
 
     int m_clientFd = -1;
     int m_serverFd = -1;
