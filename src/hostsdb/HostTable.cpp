@@ -1,8 +1,13 @@
 #include "hostsdb/HostTable.h"
 
+#include "platform/HugePages.h"
 #include "platform/TextLines.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace kestrix {
 
@@ -23,6 +28,91 @@ bool startsWithFolded(QByteArrayView text, QByteArrayView prefix)
     }
     return true;
 }
+
+// Names are sorted on keys of 16 bytes at a time, folded and packed
+// big-endian into two integers, so that comparisons stay in the key array
+// instead of reaching into the text for every name. Names that agree in those
+// bytes are given their next 16 bytes and sorted among themselves again; each
+// name is read once per round, however often it is compared.
+// Bytes past a name's end pack as zero, so two names that agree on every
+// packed byte differ at most by trailing NULs: the shorter comes first, and
+// equal names keep their file order, as a stable sort leaves them.
+struct SortKey
+{
+    std::uint64_t head;
+    std::uint64_t next;
+    std::uint32_t entry;
+    std::uint32_t length;
+};
+
+constexpr qsizetype kKeyBytes = 16;
+
+std::uint64_t packFolded(const char *bytes, qsizetype size)
+{
+    std::uint64_t packed = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        packed = (packed << 8) | (i < size ? foldCase(uchar(bytes[i])) : 0);
+    return packed;
+}
+
+void setKey(SortKey &key, QByteArrayView name, qsizetype depth)
+{
+    const qsizetype left = name.size() - depth;
+    key.head = left > 0 ? packFolded(name.data() + depth, left) : 0;
+    key.next = left > 8 ? packFolded(name.data() + depth + 8, left - 8) : 0;
+}
+
+bool keyBefore(const SortKey &a, const SortKey &b)
+{
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.next != b.next)
+        return a.next < b.next;
+    if (a.length != b.length)
+        return a.length < b.length;
+    return a.entry < b.entry;
+}
+
+bool samePrefix(const SortKey &a, const SortKey &b)
+{
+    return a.head == b.head && a.next == b.next;
+}
+
+// Sorts keys by their names. The runs still to be told apart by later bytes
+// wait on a list rather than the stack: two long names that agree far into
+// themselves would otherwise take a call per 16 bytes.
+template <typename NameOf> void sortKeys(SortKey *first, SortKey *last, const NameOf &nameOf)
+{
+    struct Range
+    {
+        SortKey *first;
+        SortKey *last;
+        qsizetype depth; // the names agree on this many bytes
+    };
+    std::vector<Range> todo{{first, last, 0}};
+    while (!todo.empty()) {
+        const Range range = todo.back();
+        todo.pop_back();
+        std::sort(range.first, range.last, keyBefore);
+        const qsizetype depth = range.depth + kKeyBytes;
+        for (SortKey *run = range.first; run != range.last;) {
+            SortKey *end = run + 1;
+            bool longer = run->length > depth;
+            for (; end != range.last && samePrefix(*run, *end); ++end)
+                longer = longer || end->length > depth;
+            // A run whose names all end within these bytes is already in order.
+            if (end - run > 1 && longer) {
+                for (SortKey *key = run; key != end; ++key)
+                    setKey(*key, nameOf(key->entry), depth);
+                todo.push_back({run, end, depth});
+            }
+            run = end;
+        }
+    }
+}
+
+// Below this many entries a second thread costs more than it saves.
+constexpr size_t kParallelSortFrom = 32768;
 
 } // namespace
 
@@ -102,12 +192,57 @@ void HostTable::reset(Content content)
     beginResetModel();
     m_text = std::move(content.text);
     m_entries = std::move(content.entries);
-    std::stable_sort(m_entries.begin(), m_entries.end(), [this](const Entry &a, const Entry &b) {
-        return compareNames(nameOf(a), nameOf(b)) < 0;
-    });
+    sortEntries();
     m_current = -1;
     endResetModel();
     setModified(false);
+}
+
+void HostTable::sortEntries()
+{
+    const size_t n = m_entries.size();
+    auto keys = std::make_unique_for_overwrite<SortKey[]>(n);
+    adviseHugePages(keys.get(), n * sizeof(SortKey));
+    for (size_t i = 0; i < n; ++i) {
+        const QByteArrayView name = nameOf(m_entries[i]);
+        setKey(keys[i], name, 0);
+        keys[i].entry = std::uint32_t(i);
+        keys[i].length = std::uint32_t(name.size());
+    }
+    const auto nameAt = [this](std::uint32_t entry) { return nameOf(m_entries[entry]); };
+    SortKey *const first = keys.get();
+    SortKey *const last = first + n;
+    if (n >= kParallelSortFrom && std::thread::hardware_concurrency() > 1) {
+        // Split near the median at a change of key, so that no run of equal
+        // keys, still to be told apart by later bytes, straddles the halves.
+        SortKey *middle = first + n / 2;
+        std::nth_element(first, middle, last, keyBefore);
+        const SortKey pivot = *middle;
+        SortKey *split = std::partition(middle, last, [&](const SortKey &k) { return samePrefix(k, pivot); });
+        std::thread lower;
+        try {
+            lower = std::thread([&] { sortKeys(first, split, nameAt); });
+        } catch (const std::system_error &) {
+            sortKeys(first, split, nameAt); // no thread to be had: one after the other
+        }
+        sortKeys(split, last, nameAt);
+        if (lower.joinable())
+            lower.join();
+    } else {
+        sortKeys(first, last, nameAt);
+    }
+
+    // The entries are gathered in their new order into the key array's own
+    // memory, each over keys already read (an entry is smaller than a key),
+    // and copied back in one go: a second entry array would be the largest
+    // allocation of the whole load, and moving them in place, cycle by cycle,
+    // waits on one cache miss after another.
+    static_assert(sizeof(Entry) <= sizeof(SortKey));
+    auto *gathered = reinterpret_cast<unsigned char *>(keys.get());
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(gathered + i * sizeof(Entry), &m_entries[keys[i].entry], sizeof(Entry));
+    if (n > 0)
+        std::memcpy(m_entries.data(), gathered, n * sizeof(Entry));
 }
 
 std::uint32_t HostTable::store(QByteArrayView bytes)
@@ -268,17 +403,28 @@ void HostTable::setModified(bool modified)
 
 QByteArray HostTable::toHostsText() const
 {
-    QByteArray out;
-    out.reserve(m_text.size() + count() * 2);
+    // Measured first and then filled with plain copies: appending line by
+    // line checks capacity and sharing four times per entry.
+    qsizetype size = 0;
     for (qsizetype i = 0; i < count(); ++i) {
-        const QByteArrayView addr = addressBytes(i);
+        const Entry &e = entryAt(i);
+        size += qsizetype(e.addressLength) + (e.addressLength ? 1 : 0) + qsizetype(e.nameLength) + 1;
+    }
+    QByteArray out(size, Qt::Uninitialized);
+    char *to = out.data();
+    const char *text = m_text.constData();
+    for (qsizetype i = 0; i < count(); ++i) {
+        const Entry &e = entryAt(i);
         // A line that was a bare name has no address: it is written back bare,
         // since a leading blank would make the next load skip it.
-        if (!addr.isEmpty()) {
-            out.append(addr);
-            out.append(' ');
+        if (e.addressLength) {
+            std::memcpy(to, text + e.addressOffset, e.addressLength);
+            to += e.addressLength;
+            *to++ = ' ';
         }
-        appendLine(out, nameBytes(i));
+        std::memcpy(to, text + e.nameOffset, e.nameLength);
+        to += e.nameLength;
+        *to++ = '\n';
     }
     return out;
 }

@@ -92,6 +92,8 @@ signals:
 private:
     QByteArrayView nameOf(const Entry &e) const;
     const Entry &entryAt(qsizetype i) const;
+    // Sorts freshly read entries by name, equal names in file order.
+    void sortEntries();
     qsizetype upperBound(QByteArrayView name) const;
     qsizetype lowerBound(QByteArrayView name) const;
     std::uint32_t store(QByteArrayView bytes);

@@ -1,9 +1,11 @@
 #include "hostsdb/HostsFile.h"
 
 #include "platform/FileLookup.h"
+#include "platform/HugePages.h"
 #include "platform/TextLines.h"
 
 #include <QDir>
+#include <cstring>
 
 namespace kestrix::HostsFile {
 
@@ -14,12 +16,30 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+size_t countLines(QByteArrayView text)
+{
+    size_t lines = 1;
+    if (text.isEmpty())
+        return lines;
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    while (const void *lf = std::memchr(at, '\n', size_t(end - at))) {
+        ++lines;
+        at = static_cast<const char *>(lf) + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 HostTable::Content parse(QByteArray text)
 {
     HostTable::Content content;
-    content.entries.reserve(size_t(text.size() / 24));
+    // One entry at most per line. Counting the lines costs less than letting
+    // the array grow, and a guess from the file's size would be too large for
+    // a block list's short lines and too small for long ones.
+    content.entries.reserve(countLines(text));
+    adviseHugePages(content.entries.data(), content.entries.capacity() * sizeof(HostTable::Entry));
     const char *base = text.constData();
     LineReader reader(text);
     QByteArrayView line;

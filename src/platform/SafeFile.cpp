@@ -1,5 +1,7 @@
 #include "platform/SafeFile.h"
 
+#include "platform/HugePages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,6 +230,7 @@ int readToEnd(int fd, off_t sizeHint, QByteArray *out)
 {
     qsizetype used = 0;
     out->resize(qsizetype(sizeHint > 0 ? sizeHint : 0) + 65536);
+    adviseHugePages(out->data(), size_t(out->size()));
     for (;;) {
         if (used == out->size())
             out->resize(out->size() * 2);

@@ -4,6 +4,8 @@
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -219,6 +221,61 @@ TEST(HostTable, RemovedEntriesLeaveNoTrace)
     EXPECT_EQ(table->add("bb", "10.0.0.9"), 1);
     EXPECT_EQ(table->findByName("d"), 2);
     EXPECT_EQ(table->toHostsText(), "10.0.0.2 b\n10.0.0.9 bb\n10.0.0.4 d\n");
+}
+
+// A load sorts on packed prefixes of the names, in two halves at once when
+// the table is large; the order must be exactly that of a stable sort by
+// compareNames. The names share long prefixes in mixed case, so that many
+// agree on their first 16 bytes and more, differ only in bytes that ASCII
+// folding must leave alone ('_', '[', '`', bytes above 127) or in trailing
+// NULs, and repeat, so that equal names must keep their file order.
+TEST(HostTable, LoadSortsLikeAStableSortByName)
+{
+    // The second stem's names all end within 16 bytes of the first 16 they
+    // share, and must still be told apart by those last bytes.
+    const struct
+    {
+        QByteArray text;
+        std::vector<qsizetype> lengths;
+    } stems[] = {{"abcdefghijklmnopqrstuvwxyz0123456789abcdefghij", {0, 7, 8, 15, 16, 17, 31, 32, 33, 46}},
+                 {"qrstuvwxyzabcdefgh", {16, 17, 18}}};
+    const QByteArray tails[] = {
+        "", "a", "A", "_", "[", "`", "b", QByteArray("\0", 1), QByteArray("a\0", 2), "\xc3\xa9", "Z"};
+    std::uint64_t seed = 12345;
+    const auto random = [&seed](std::uint64_t below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % below;
+    };
+    for (const int size : {300, 40000}) {
+        QByteArray file;
+        std::vector<std::pair<QByteArray, QByteArray>> expected;
+        for (int i = 0; i < size; ++i) {
+            const auto &stem = stems[random(std::size(stems))];
+            QByteArray name = stem.text.left(stem.lengths[random(stem.lengths.size())]);
+            for (char &c : name) {
+                if (c >= 'a' && c <= 'z' && random(4) == 0)
+                    c = char(c - 'a' + 'A');
+            }
+            for (std::uint64_t t = random(3); t > 0; --t)
+                name += tails[random(std::size(tails))];
+            if (name.isEmpty())
+                name = "x";
+            const QByteArray address =
+                "10.0." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256);
+            file += address + ' ' + name + '\n';
+            expected.emplace_back(name, address);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto &a, const auto &b) { return compareNames(a.first, b.first) < 0; });
+
+        HostTable table;
+        table.reset(HostsFile::parse(file));
+        ASSERT_EQ(table.count(), size);
+        for (qsizetype i = 0; i < table.count(); ++i) {
+            ASSERT_EQ(table.nameBytes(i), expected[size_t(i)].first) << "size " << size << ", row " << i;
+            ASSERT_EQ(table.addressBytes(i), expected[size_t(i)].second) << "size " << size << ", row " << i;
+        }
+    }
 }
 
 TEST(HostTable, ResetClearsTheModifiedFlag)
