@@ -3,6 +3,7 @@
 #include "app/Icons.h"
 #include "app/Layout.h"
 #include "app/StatusIndicator.h"
+#include "app/UniformListView.h"
 #include "app/frmMain.h"
 #include "bookmarks/FindFileZW.h"
 
@@ -101,7 +102,7 @@ void frmMain::setupUi()
     m_indicator->showReady();
 
     // "&Edit"
-    lstDns = tab.at(named(new QListView(tabEdit), "lstDns"), 240, 480, 3252, 2544);
+    lstDns = tab.at(named(new UniformListView(tabEdit), "lstDns"), 240, 480, 3252, 2544);
     lstDns->setModel(&m_hosts);
     lstDns->setUniformItemSizes(true);
     lstDns->setSelectionMode(QAbstractItemView::MultiSelection);
