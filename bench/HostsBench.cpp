@@ -1,0 +1,98 @@
+#include "HostsBench.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace kestrix::bench {
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+ChildRun runChild(const QString &program, const QStringList &args, const QStringList &extraEnv,
+                  bool keepOutput)
+{
+    ChildRun run;
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString &arg : args)
+        argBytes.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : argBytes)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    std::vector<QByteArray> envBytes;
+    for (char **e = environ; *e; ++e)
+        envBytes.emplace_back(*e);
+    for (const QString &e : extraEnv)
+        envBytes.push_back(e.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (keepOutput) {
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return run;
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+
+    const double start = nowMs();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (keepOutput)
+        ::close(pipeFds[1]);
+    if (spawned != 0) {
+        if (keepOutput)
+            ::close(pipeFds[0]);
+        return run;
+    }
+    if (keepOutput) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            run.output.append(buffer, n);
+        }
+        ::close(pipeFds[0]);
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.wallMs = nowMs() - start;
+    run.peakKb = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+double valueOf(const QByteArray &output, const char *key)
+{
+    const QByteArray wanted = QByteArray(key) + ' ';
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith(wanted))
+            return line.mid(wanted.size()).toDouble();
+    }
+    return -1;
+}
+
+} // namespace kestrix::bench

@@ -1,0 +1,97 @@
+#pragma once
+
+// What the hosts file benchmarks share: clocks, medians, peak memory, child
+// runs measured from outside, and waiting for a widget's paint.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace kestrix::bench {
+
+inline double nowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The process's high-water mark of resident memory so far, in KiB.
+long peakRssKb();
+
+// A program run to its end, with what it printed, its wall time and its own
+// peak resident memory (from wait4, so it is the child's alone).
+struct ChildRun
+{
+    bool ok = false;
+    double wallMs = 0;
+    long peakKb = 0;
+    QByteArray output;
+};
+
+// Runs `program` with `args` and `extraEnv` ("NAME=value") added to the
+// environment; its standard output is kept, or thrown away when `keepOutput`
+// is false, so that writing it costs what writing to /dev/null costs.
+ChildRun runChild(const QString &program, const QStringList &args, const QStringList &extraEnv = {},
+                  bool keepOutput = true);
+
+// The "key value" lines a child printed, looked up by key.
+double valueOf(const QByteArray &output, const char *key);
+
+// Counts the paint events of one widget (a view's viewport), to wait until
+// it has been painted.
+class PaintWatcher : public QObject
+{
+public:
+    explicit PaintWatcher(QObject *target) : m_target(target) { target->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_target && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    // Runs the event loop until the count passes `seen`, or `timeoutMs` goes by.
+    bool waitPast(int seen, int timeoutMs = 30000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (paints <= seen) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+    int paints = 0;
+
+private:
+    QObject *m_target;
+};
+
+inline void printValue(const char *key, double value)
+{
+    std::printf("%s %.1f\n", key, value);
+}
+inline void printValue(const char *key, long value)
+{
+    std::printf("%s %ld\n", key, value);
+}
+
+} // namespace kestrix::bench

@@ -1,0 +1,209 @@
+// Runs one look-up pass on the real main window (offscreen) against the name
+// servers given, and prints its figures as "key value" lines:
+//
+//   bench_lookup_pass verify|bookmarks|names HOSTS DNSSERVERS [in-flight]
+//
+// HOSTS holds the "address name" lines the name server serves. "verify"
+// starts with that file as the hosts file and runs Verify All: every name
+// should be found at the address it has. "bookmarks" scans a bookmark file
+// holding one address for each name, into an empty hosts file: every name
+// should be added. "names" runs the same look-up pass with nothing to show:
+// the resolver and the pipeline alone, as a command-line resolver works. A
+// name the server knows that comes out "not found" is a failure of the pass.
+//
+// Besides the pass's wall time it prints the longest the event loop went
+// without a turn while the pass ran, and how many queries the resolver had
+// to send again.
+
+#include "app/frmMain.h"
+#include "maintain/LookupPipeline.h"
+#include "maintain/ReportData.h"
+#include "platform/Prompter.h"
+#include "platform/TrayIcon.h"
+#include "resolve/AresResolver.h"
+#include "support/MemoryRegistry.h"
+#include "support/RecordingShell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+using namespace kestrix;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The longest gap between two turns of the event loop while it runs, less
+// the interval of the timer that measures it.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kIntervalMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 at = m_clock.nsecsElapsed();
+            if (at - m_last > m_longest) {
+                m_longest = at - m_last;
+                m_longestAt = at;
+            }
+            m_last = at;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double longestMs() const { return std::max(0.0, double(m_longest) / 1e6 - kIntervalMs); }
+    // When, since the start, the longest stall ended.
+    double longestAtMs() const { return double(m_longestAt) / 1e6; }
+
+private:
+    static constexpr int kIntervalMs = 2;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestAt = 0;
+};
+
+void printFigures(double ms, qsizetype names, qsizetype notFound, qint64 retries, const StallWatch &stalls)
+{
+    printf("wall_ms %.1f\n", ms);
+    printf("names %lld\n", static_cast<long long>(names));
+    printf("not_found %lld\n", static_cast<long long>(notFound));
+    printf("retries %lld\n", static_cast<long long>(retries));
+    printf("stall_ms %.1f\n", stalls.longestMs());
+    printf("stall_at_ms %.1f\n", stalls.longestAtMs());
+}
+
+int resolveNames(const QStringList &names, const QString &servers, int window)
+{
+    QString error;
+    auto resolver = AresResolver::create(&error);
+    if (!resolver || !resolver->setServers(servers, &error)) {
+        fprintf(stderr, "resolver: %s\n", qPrintable(error));
+        return 1;
+    }
+    LookupPipeline pipeline(*resolver);
+    qsizetype notFound = 0;
+    bool done = false;
+    LookupPipeline::Steps steps;
+    steps.nameOf = [&](qsizetype i) { return names[i]; };
+    steps.starting = [](qsizetype) {};
+    steps.apply = [&](qsizetype, const LookupAnswer &answer) { notFound += answer.text.isEmpty() ? 1 : 0; };
+    steps.finished = [&](bool) { done = true; };
+    StallWatch stalls;
+    stalls.start();
+    QElapsedTimer clock;
+    clock.start();
+    pipeline.start(0, names.size(), window, std::move(steps));
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    printFigures(double(clock.nsecsElapsed()) / 1e6, names.size(), notFound, resolver->retries(), stalls);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QStringList modes = {QStringLiteral("verify"), QStringLiteral("bookmarks"),
+                               QStringLiteral("names")};
+    if (args.size() < 3 || !modes.contains(args[0])) {
+        fprintf(stderr, "usage: bench_lookup_pass verify|bookmarks|names HOSTS DNSSERVERS [in-flight]\n");
+        return 2;
+    }
+    const bool verify = args[0] == u"verify";
+    QFile served(args[1]);
+    if (!served.open(QIODevice::ReadOnly)) {
+        fprintf(stderr, "cannot read %s\n", qPrintable(args[1]));
+        return 1;
+    }
+    const QByteArray hosts = served.readAll();
+    qsizetype names = 0;
+    QStringList nameList;
+    QByteArray bookmarks = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    for (const QByteArray &line : hosts.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || fields[0].startsWith('#'))
+            continue;
+        ++names;
+        nameList << QString::fromLatin1(fields[1]);
+        bookmarks += "<DT><A HREF=\"http://" + fields[1] + "/\">" + fields[1] + "</A>\n";
+    }
+    bookmarks += "</DL><p>\n";
+
+    if (args[0] == u"names")
+        return resolveNames(nameList, args[2], args.size() > 3 ? args[3].toInt() : 1024);
+
+    QTemporaryDir systemDir;
+    QTemporaryDir programDir;
+    qputenv("windir", systemDir.path().toLocal8Bit());
+    QDir::setCurrent(programDir.path());
+    QByteArray settings = "[Options]\nDnsServers=" + args[2].toUtf8() + "\n";
+    if (args.size() > 3)
+        settings += "LookupsInFlight=" + args[3].toUtf8() + "\n";
+    if (!writeFile(systemDir.filePath("hosts"), verify ? hosts : QByteArray()) ||
+        !writeFile(programDir.filePath("bookmarks.html"), bookmarks) ||
+        !writeFile(programDir.filePath("Kestrix.ini"), settings)) {
+        fprintf(stderr, "cannot write the test files\n");
+        return 1;
+    }
+
+    ScriptedPrompter prompter;
+    FakeTrayIcon tray;
+    test::RecordingShell shell;
+    test::MemoryRegistry registry;
+    registry.setValue(RegRoot::LocalMachine,
+                      QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess"),
+                      QStringLiteral("Remote Connection"), REG_BINARY, QByteArray("\x01\0\0\0", 4));
+    AresResolver *resolver = nullptr;
+    const auto createResolver = [&resolver](QString *error) -> std::unique_ptr<Resolver> {
+        auto made = AresResolver::create(error);
+        resolver = made.get();
+        return made;
+    };
+    frmMain main({&prompter, &tray, nullptr, &shell, createResolver, &registry});
+    if (!main.Form_Load())
+        return 1;
+    main.show();
+    QCoreApplication::processEvents();
+
+    prompter.script(MsgAnswer::Yes);
+    StallWatch stalls;
+    stalls.start();
+    QElapsedTimer clock;
+    clock.start();
+    if (verify) {
+        main.cmdVerifyAll->click();
+    } else {
+        main.txtNetscape->setText(programDir.filePath("bookmarks.html"));
+        main.cmdScanBookmarks->click();
+    }
+    while (!main.isEnabled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+
+    const ReportData &report = main.report();
+    const qint64 notFound = verify ? report.intTotNotFound() : names - (main.hostTable().count());
+    printFigures(ms, names, notFound, resolver ? resolver->retries() : -1, stalls);
+    return 0;
+}
