@@ -10,11 +10,6 @@ namespace kestrix {
 
 namespace {
 
-// A query is sent again at most this often, and only while c-ares would
-// still be waiting for its first try: after that, c-ares's own time-out
-// decides, as it always did.
-constexpr int kMostTries = 6;
-
 // How long handing out answers may keep the event loop before it gets a turn.
 constexpr qint64 kDeliverySliceMs = 4;
 
@@ -250,10 +245,8 @@ void AresResolver::sendQuery(quint64 id, bool v6)
     const quint64 serial = m_nextSerial++;
     ++request.tries;
     ++request.live;
-    // Each try waits twice as long as the one before.
-    const qint64 wait = m_window.retryAfter() << std::min(request.tries - 1, 10);
-    m_queries.insert(serial, {id, sentAt, sentAt + wait, v6});
-    m_sendOrder.push_back(serial);
+    m_queries.insert(serial, {id, sentAt, request.tries, v6});
+    m_sendOrder[size_t(request.tries - 1)].push_back(serial);
     // The name is copied first: c-ares may answer from inside the call.
     const QByteArray name = request.name.toUtf8();
     ares_gethostbyname(m_channel, name.constData(), v6 ? AF_INET6 : AF_INET, &AresResolver::onHostAnswer,
@@ -358,43 +351,50 @@ void AresResolver::finish(quint64 id, LookupAnswer answer)
 // one) or nothing at all has come back for a retry time.
 void AresResolver::watchLosses()
 {
-    while (!m_sendOrder.empty()) {
-        const auto it = m_queries.find(m_sendOrder.front());
-        if (it == m_queries.end()) {
-            m_sendOrder.pop_front();
-            continue;
-        }
-        const Query query = it.value();
-        const auto request = m_requests.constFind(query.request);
-        if (request == m_requests.constEnd() || request->finished || request->triedV6 != query.v6) {
-            m_queries.erase(it);
-            m_sendOrder.pop_front();
-            continue;
-        }
-        const qint64 at = now();
-        qint64 wakeAt = query.retryAt;
-        if (at >= query.retryAt) {
-            const bool laterAnswered = m_newestAnsweredSent > query.sentAt;
-            const qint64 silentFrom = m_lastAnswerAt + m_window.retryAfter();
-            if (!laterAnswered && at < silentFrom) {
-                wakeAt = silentFrom;
-            } else {
-                m_queries.erase(it);
-                m_sendOrder.pop_front();
-                const bool inFirstTry = at - request->firstSentAt < qint64(m_options.timeoutMs) * 1000;
-                if (request->tries < kMostTries && inFirstTry) {
-                    m_window.lost(at);
-                    ++m_retries;
-                    sendQuery(query.request, query.v6);
-                    armTimer();
-                }
+    qint64 wakeAt = -1;
+    for (std::deque<quint64> &order : m_sendOrder) {
+        while (!order.empty()) {
+            const auto it = m_queries.find(order.front());
+            if (it == m_queries.end()) {
+                order.pop_front();
                 continue;
             }
+            const Query query = it.value();
+            const auto request = m_requests.constFind(query.request);
+            if (request == m_requests.constEnd() || request->finished || request->triedV6 != query.v6) {
+                m_queries.erase(it);
+                order.pop_front();
+                continue;
+            }
+            const qint64 at = now();
+            const qint64 due = query.sentAt + (m_window.retryAfter() << (query.attempt - 1));
+            qint64 wake = due;
+            if (at >= due) {
+                const bool laterAnswered = m_newestAnsweredSent > query.sentAt;
+                const qint64 silentFrom = m_lastAnswerAt + m_window.retryAfter();
+                if (laterAnswered || at >= silentFrom) {
+                    m_queries.erase(it);
+                    order.pop_front();
+                    const bool inFirstTry = at - request->firstSentAt < qint64(m_options.timeoutMs) * 1000;
+                    if (query.attempt < kMostTries && inFirstTry) {
+                        m_window.lost(at);
+                        ++m_retries;
+                        sendQuery(query.request, query.v6);
+                        armTimer();
+                    }
+                    continue;
+                }
+                wake = silentFrom;
+            }
+            wakeAt = wakeAt < 0 ? wake : std::min(wakeAt, wake);
+            break;
         }
-        m_lossTimer->start(int(std::max<qint64>(1, (wakeAt - at + 999) / 1000)));
+    }
+    if (wakeAt < 0) {
+        m_lossTimer->stop();
         return;
     }
-    m_lossTimer->stop();
+    m_lossTimer->start(int(std::max<qint64>(1, (wakeAt - now() + 999) / 1000)));
 }
 
 // Answers go out from the event loop, never from inside a call into c-ares or
@@ -439,7 +439,8 @@ void AresResolver::cancelAll()
     m_ready.clear();
     m_waiting.clear();
     m_queries.clear();
-    m_sendOrder.clear();
+    for (std::deque<quint64> &order : m_sendOrder)
+        order.clear();
     m_onWire = 0;
     m_lossTimer->stop();
     ares_cancel(m_channel);

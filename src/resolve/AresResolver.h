@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <array>
 #include <deque>
 #include <memory>
 
@@ -72,9 +73,13 @@ private:
     {
         quint64 request = 0;
         qint64 sentAt = 0;
-        qint64 retryAt = 0;
+        int attempt = 1; // which try for its name; each waits twice as long as the one before
         bool v6 = false;
     };
+    // A query is sent again at most this often, and only while c-ares would
+    // still be waiting for its first try: after that, c-ares's own time-out
+    // decides, as it always did.
+    static constexpr int kMostTries = 6;
     struct Notifiers
     {
         QSocketNotifier *read = nullptr;
@@ -115,7 +120,10 @@ private:
     std::deque<quint64> m_waiting; // requests not yet sent, in the order asked
     int m_onWire = 0;
     QHash<quint64, Query> m_queries; // by serial
-    std::deque<quint64> m_sendOrder; // serials of m_queries, oldest first (some may be gone)
+    // Serials of m_queries by attempt, oldest first (some may be gone). All
+    // the queries of one attempt wait equally long, so the first of each
+    // queue is the first of it to fall due.
+    std::array<std::deque<quint64>, kMostTries> m_sendOrder;
     quint64 m_nextSerial = 1;
     qint64 m_lastAnswerAt = 0;
     qint64 m_newestAnsweredSent = -1; // when the latest-sent query that was answered went out
