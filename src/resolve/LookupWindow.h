@@ -15,9 +15,9 @@ namespace kestrix {
 // queries out is wasted. So the window starts at kStart, and then follows the
 // rate at which answers arrive times the shortest round trip seen (what the
 // line holds), twice over so the line never idles, and never below kStart.
-// It is halved while more than a tenth of the look-ups of a round trip are
-// lost, and grows back as they stop being lost. A few lost answers on a
-// lossy line are asked again and do not slow the pass.
+// While more than a tenth of the look-ups of a round trip are lost, it is
+// halved, down to a few, and it grows back as they stop being lost. A few
+// lost answers on a lossy line are asked again and do not slow the pass.
 //
 // Times are microseconds of a monotonic clock.
 class LookupWindow
