@@ -12,13 +12,9 @@
 // so each save makes a real backup. Prints medians and maxima: add_ms,
 // add_max_ms, save_ms, save_max_ms, and hosts_text_ms (the text alone).
 
-#include "HostsBench.h"
-#include "app/frmMain.h"
+#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "hostsdb/HostsFile.h"
-#include "platform/Prompter.h"
-#include "platform/TrayIcon.h"
-#include "support/MemoryRegistry.h"
-#include "support/RecordingShell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,22 +30,15 @@ namespace {
 
 bool measureAdds(const QString &file, int adds)
 {
-    QTemporaryDir systemDir;
-    QTemporaryDir programDir;
-    QFile ini(programDir.filePath(QStringLiteral("Kestrix.ini")));
-    if (!QFile::link(QFileInfo(file).absoluteFilePath(), systemDir.filePath(QStringLiteral("hosts"))) ||
-        !ini.open(QIODevice::WriteOnly) || ini.write("[Options]\nDnsServers=127.0.0.1:53\n") < 0)
+    WindowDirs dirs;
+    if (!dirs.linkHosts(file) ||
+        !dirs.writeProgramFile(QStringLiteral("Kestrix.ini"), "[Options]\nDnsServers=127.0.0.1:53\n"))
         return false;
-    ini.close();
-    qputenv("windir", systemDir.path().toLocal8Bit());
     const QString oldDir = QDir::currentPath();
-    QDir::setCurrent(programDir.path());
+    dirs.enter();
 
-    ScriptedPrompter prompter;
-    FakeTrayIcon tray;
-    test::RecordingShell shell;
-    test::MemoryRegistry registry;
-    frmMain window({&prompter, &tray, nullptr, &shell, {}, &registry});
+    FakeMachine machine;
+    frmMain window(machine.services());
     if (!window.Form_Load())
         return false;
     window.SSTab1->setCurrentIndex(1);

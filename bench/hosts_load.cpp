@@ -10,7 +10,7 @@
 // over the load), process_peak_kb, sort_ms, sort_peak_kb, and the ratios
 // load_ms / sort_ms and load_peak_kb / the file's size.
 
-#include "HostsBench.h"
+#include "BenchSupport.h"
 #include "app/UniformListView.h"
 #include "hostsdb/HostTable.h"
 #include "hostsdb/HostsFile.h"
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         const ChildRun ours = runChild(self, {QStringLiteral("--once"), file});
         const ChildRun sort =
             runChild(QStringLiteral("sort"), {QStringLiteral("-f"), QStringLiteral("-k2,2"), file},
-                     {QStringLiteral("LC_ALL=C")}, false);
+                     {QStringLiteral("LC_ALL=C")}, ChildOutput::Discard);
         if (!ours.ok || !sort.ok) {
             std::fprintf(stderr, "a run failed\n%s", ours.output.constData());
             return 1;

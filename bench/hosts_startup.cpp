@@ -14,13 +14,9 @@
 // Prints medians: startup_ms, and when the child reached main(), began and
 // ended Form_Load, and painted, each in ms from the spawn.
 
-#include "HostsBench.h"
-#include "app/frmMain.h"
-#include "platform/Prompter.h"
+#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "platform/SingleInstance.h"
-#include "platform/TrayIcon.h"
-#include "support/MemoryRegistry.h"
-#include "support/RecordingShell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,12 +43,9 @@ int startWindow(int argc, char *argv[], const char *programDir)
     QApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    ScriptedPrompter prompter;
-    FakeTrayIcon tray;
+    FakeMachine machine;
     SingleInstance instance(QString::fromLocal8Bit(programDir));
-    test::RecordingShell shell;
-    test::MemoryRegistry registry;
-    frmMain window({&prompter, &tray, &instance, &shell, {}, &registry});
+    frmMain window(machine.services(&instance));
 
     // The paint event arrives before the list has drawn itself; the
     // zero-time timer runs once the paint and the flush it belongs to are done.
@@ -101,24 +94,21 @@ int main(int argc, char *argv[])
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const QString self = QString::fromLocal8Bit(argv[0]);
 
-    QTemporaryDir systemDir;
-    QTemporaryDir programDir;
     // Nothing is looked up at start-up; the name servers are set to 127.0.0.1
     // all the same, so that nothing could ever reach the machine's own.
-    QFile ini(programDir.filePath(QStringLiteral("Kestrix.ini")));
-    if (!QFile::link(file, systemDir.filePath(QStringLiteral("hosts"))) || !ini.open(QIODevice::WriteOnly) ||
-        ini.write("[Options]\nDnsServers=127.0.0.1:53\n") < 0) {
+    WindowDirs dirs;
+    if (!dirs.linkHosts(file) ||
+        !dirs.writeProgramFile(QStringLiteral("Kestrix.ini"), "[Options]\nDnsServers=127.0.0.1:53\n")) {
         std::fprintf(stderr, "cannot set up the directories\n");
         return 1;
     }
-    ini.close();
 
     std::vector<double> startup, atMain, loadStart, loadEnd;
     for (int r = 0; r < runs; ++r) {
         const double start = nowMs();
         const ChildRun child = runChild(
-            self, {QStringLiteral("--child"), programDir.path()},
-            {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("windir=") + systemDir.path()});
+            self, {QStringLiteral("--child"), dirs.program.path()},
+            {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("windir=") + dirs.system.path()});
         if (!child.ok) {
             std::fprintf(stderr, "the window did not start\n%s", child.output.constData());
             return 1;

@@ -15,34 +15,22 @@
 // without a turn while the pass ran, and how many queries the resolver had
 // to send again.
 
-#include "app/frmMain.h"
+#include "BenchWindow.h"
 #include "maintain/LookupPipeline.h"
 #include "maintain/ReportData.h"
-#include "platform/Prompter.h"
-#include "platform/TrayIcon.h"
 #include "resolve/AresResolver.h"
-#include "support/MemoryRegistry.h"
-#include "support/RecordingShell.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 using namespace kestrix;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The longest gap between two turns of the event loop while it runs, less
 // the interval of the timer that measures it.
@@ -154,40 +142,32 @@ int main(int argc, char *argv[])
     if (args[0] == u"names")
         return resolveNames(nameList, args[2], args.size() > 3 ? args[3].toInt() : 1024);
 
-    QTemporaryDir systemDir;
-    QTemporaryDir programDir;
-    qputenv("windir", systemDir.path().toLocal8Bit());
-    QDir::setCurrent(programDir.path());
+    bench::WindowDirs dirs;
+    dirs.enter();
     QByteArray settings = "[Options]\nDnsServers=" + args[2].toUtf8() + "\n";
     if (args.size() > 3)
         settings += "LookupsInFlight=" + args[3].toUtf8() + "\n";
-    if (!writeFile(systemDir.filePath("hosts"), verify ? hosts : QByteArray()) ||
-        !writeFile(programDir.filePath("bookmarks.html"), bookmarks) ||
-        !writeFile(programDir.filePath("Kestrix.ini"), settings)) {
+    if (!dirs.writeHosts(verify ? hosts : QByteArray()) ||
+        !dirs.writeProgramFile(QStringLiteral("bookmarks.html"), bookmarks) ||
+        !dirs.writeProgramFile(QStringLiteral("Kestrix.ini"), settings)) {
         fprintf(stderr, "cannot write the test files\n");
         return 1;
     }
 
-    ScriptedPrompter prompter;
-    FakeTrayIcon tray;
-    test::RecordingShell shell;
-    test::MemoryRegistry registry;
-    registry.setValue(RegRoot::LocalMachine,
-                      QStringLiteral("System\\CurrentControlSet\\Services\\RemoteAccess"),
-                      QStringLiteral("Remote Connection"), REG_BINARY, QByteArray("\x01\0\0\0", 4));
+    bench::FakeMachine machine;
     AresResolver *resolver = nullptr;
     const auto createResolver = [&resolver](QString *error) -> std::unique_ptr<Resolver> {
         auto made = AresResolver::create(error);
         resolver = made.get();
         return made;
     };
-    frmMain main({&prompter, &tray, nullptr, &shell, createResolver, &registry});
+    frmMain main(machine.services(nullptr, createResolver));
     if (!main.Form_Load())
         return 1;
     main.show();
     QCoreApplication::processEvents();
 
-    prompter.script(MsgAnswer::Yes);
+    machine.prompter.script(MsgAnswer::Yes);
     StallWatch stalls;
     stalls.start();
     QElapsedTimer clock;
@@ -195,7 +175,7 @@ int main(int argc, char *argv[])
     if (verify) {
         main.cmdVerifyAll->click();
     } else {
-        main.txtNetscape->setText(programDir.filePath("bookmarks.html"));
+        main.txtNetscape->setText(dirs.program.filePath(QStringLiteral("bookmarks.html")));
         main.cmdScanBookmarks->click();
     }
     while (!main.isEnabled())

@@ -1,4 +1,4 @@
-#include "HostsBench.h"
+#include "BenchSupport.h"
 
 #include <QFile>
 #include <cerrno>
@@ -20,8 +20,9 @@ long peakRssKb()
 }
 
 ChildRun runChild(const QString &program, const QStringList &args, const QStringList &extraEnv,
-                  bool keepOutput)
+                  ChildOutput output)
 {
+    const bool keepOutput = output == ChildOutput::Keep;
     ChildRun run;
     std::vector<QByteArray> argBytes{QFile::encodeName(program)};
     for (const QString &arg : args)
@@ -48,7 +49,7 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
         if (pipe2(pipeFds, O_CLOEXEC) != 0)
             return run;
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    } else {
+    } else if (output == ChildOutput::Discard) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     }
 
@@ -63,6 +64,7 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
             ::close(pipeFds[0]);
         return run;
     }
+    run.started = true;
     if (keepOutput) {
         char buffer[4096];
         for (;;) {
@@ -81,7 +83,8 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
     }
     run.wallMs = nowMs() - start;
     run.peakKb = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    run.ok = run.status == 0;
     return run;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the hosts file benchmarks share: clocks, medians, peak memory, child
+// What the benchmark programs share: clocks, medians, peak memory, child
 // runs measured from outside, and waiting for a widget's paint.
 
 #include <QCoreApplication>
@@ -40,17 +40,23 @@ long peakRssKb();
 // peak resident memory (from wait4, so it is the child's alone).
 struct ChildRun
 {
-    bool ok = false;
+    bool started = false;
+    bool ok = false; // started and ended with status 0
+    int status = 0;  // its exit status, or 128 + the signal that ended it
     double wallMs = 0;
     long peakKb = 0;
-    QByteArray output;
+    QByteArray output; // with ChildOutput::Keep
 };
 
-// Runs `program` with `args` and `extraEnv` ("NAME=value") added to the
-// environment; its standard output is kept, or thrown away when `keepOutput`
-// is false, so that writing it costs what writing to /dev/null costs.
+// Where a child's standard output goes: kept in ChildRun::output, thrown
+// away (so that writing it costs what writing to /dev/null costs), or passed
+// on to ours.
+enum class ChildOutput { Keep, Discard, PassOn };
+
+// Runs `program`, found on PATH, with `args` and `extraEnv` ("NAME=value")
+// added to the environment.
 ChildRun runChild(const QString &program, const QStringList &args, const QStringList &extraEnv = {},
-                  bool keepOutput = true);
+                  ChildOutput output = ChildOutput::Keep);
 
 // The "key value" lines a child printed, looked up by key.
 double valueOf(const QByteArray &output, const char *key);
