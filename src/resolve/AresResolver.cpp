@@ -200,7 +200,8 @@ void AresResolver::GetIPByHost(const QString &name, QObject *context, Callback d
         return;
     }
     m_waiting.push_back(id);
-    sendWaiting();
+    if (sendWaiting())
+        watchLosses();
 }
 
 void AresResolver::GetHostByIP(const QString &address, QObject *context, Callback done)
@@ -216,7 +217,7 @@ void AresResolver::GetHostByIP(const QString &address, QObject *context, Callbac
     armTimer();
 }
 
-void AresResolver::sendWaiting()
+bool AresResolver::sendWaiting()
 {
     const int window = m_window.size();
     bool sent = false;
@@ -232,10 +233,9 @@ void AresResolver::sendWaiting()
         sendQuery(id, false);
         sent = true;
     }
-    if (sent) {
+    if (sent)
         armTimer();
-        watchLosses();
-    }
+    return sent;
 }
 
 void AresResolver::sendQuery(quint64 id, bool v6)
@@ -494,6 +494,10 @@ std::optional<NameServer> AresResolver::firstServer() const
 
 void AresResolver::armTimer()
 {
+    // Asking c-ares for its next time-out walks every query in flight: while
+    // it processes a burst of answers, the timer is set once, at the end.
+    if (m_processing)
+        return;
     timeval wait = {};
     if (!ares_timeout(m_channel, nullptr, &wait)) {
         m_timer->stop();
@@ -505,7 +509,9 @@ void AresResolver::armTimer()
 
 void AresResolver::process(int readFd, int writeFd)
 {
+    m_processing = true;
     ares_process_fd(m_channel, readFd, writeFd);
+    m_processing = false;
     armTimer();
 }
 

@@ -90,7 +90,8 @@ private:
     AresResolver() = default;
 
     quint64 addRequest(QObject *context, Callback done, const QString &name = {});
-    void sendWaiting();
+    // Sends waiting look-ups while the window has room; true when it sent any.
+    bool sendWaiting();
     void sendQuery(quint64 id, bool v6);
     void queryEnded(const Pending &pending, int status, int timeouts, ::hostent *host);
     void addressQueryEnded(const Pending &pending, int status, ::hostent *host);
@@ -112,6 +113,7 @@ private:
     QHash<quint64, Request> m_requests;
     QList<std::pair<quint64, LookupAnswer>> m_ready;
     bool m_flushQueued = false;
+    bool m_processing = false; // inside ares_process_fd
     quint64 m_nextId = 1;
 
     Options m_options;
