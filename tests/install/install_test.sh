@@ -3,7 +3,8 @@
 #
 # Installs BUILD_DIR with a DESTDIR and a prefix holding a blank, checks the
 # installed files, then runs the installed launcher with a stub in place of
-# the program. Needs no display.
+# the program. The helper's polkit policy is checked in a second install at
+# the configured prefix. Needs no display.
 
 set -u
 cmake=$1 build=$2 desktop_file_validate=$3 appstreamcli=$4
@@ -71,6 +72,41 @@ if ! out=$("$desktop_file_validate" "$entry" 2>&1) || [ -n "$out" ]; then
 fi
 out=$("$appstreamcli" validate --no-net "$root/share/metainfo/org.example.kestrix.metainfo.xml" 2>&1) ||
     fail "appstreamcli validate: $out"
+
+# --- The privileged helper ------------------------------------------------
+
+helper=libexec/kestrix/kestrix-hosts-helper
+policy=share/polkit-1/actions/org.example.kestrix.hosts.policy
+[ -f "$root/$helper" ] || fail "not installed: $helper"
+[ -x "$root/$helper" ] || fail "the helper is not executable"
+[ -f "$root/$policy" ] || fail "not installed: $policy"
+# polkit's own DTD (package polkitd) and xmllint (libxml2-utils) judge the policy.
+dtd=/usr/share/polkit-1/policyconfig-1.dtd
+if ! command -v xmllint >/dev/null || ! [ -f "$dtd" ]; then
+    fail "cannot check the policy: xmllint or $dtd missing (packages libxml2-utils and polkitd)"
+else
+    out=$(xmllint --nonet --noout --dtdvalid "$dtd" "$root/$policy" 2>&1) || fail "policy: $out"
+fi
+
+# pkexec runs a program only by the path its policy pins, and the program
+# starts the helper by a path fixed when the build was configured. Installed
+# at the configured prefix, that path must be the installed helper.
+configured=$tmp/configured
+if DESTDIR=$configured "$cmake" --install "$build" >"$tmp/install.log" 2>&1; then
+    installed_policy=$(find "$configured" -name org.example.kestrix.hosts.policy)
+    pinned=$(sed -n 's|.*<annotate key="org.freedesktop.policykit.exec.path">\(.*\)</annotate>.*|\1|p' \
+        "$installed_policy")
+    case $pinned in
+    /*/libexec/kestrix/kestrix-hosts-helper) ;;
+    *) fail "the policy pins '$pinned'" ;;
+    esac
+    if ! [ -x "$configured$pinned" ] || ! cmp -s "$configured$pinned" "$root/$helper"; then
+        fail "the policy pins $pinned, where no helper was installed"
+    fi
+else
+    cat "$tmp/install.log"
+    fail "cmake --install at the configured prefix"
+fi
 
 # --- The launcher ---------------------------------------------------------
 
