@@ -7,9 +7,11 @@
 #include "bookmarks/BookmarkCommand.h"
 #include "bookmarks/FindFileZW.h"
 #include "hostsdb/HostsFile.h"
+#include "hostsdb/HostsHelper.h"
 #include "maintain/FrmPercent.h"
 #include "maintain/VerifyCommand.h"
 #include "platform/Directories.h"
+#include "platform/FileLookup.h"
 #include "platform/HelpViewer.h"
 #include "platform/LinuxRegistry.h"
 #include "platform/Prompter.h"
@@ -44,6 +46,12 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
       m_services(services)
 {
     setObjectName(QStringLiteral("frmMain"));
+    m_helper = m_services.hostsHelper;
+    if (!m_helper) {
+        m_ownHelper = std::make_unique<HostsHelper>();
+        m_helper = m_ownHelper.get();
+    }
+    m_placement.setHelper(m_helper);
     setupUi();
     m_input = new InputBox(*this);
     m_add = new AddCommand(*this, *m_input);
@@ -257,6 +265,9 @@ void frmMain::LoadHostsFile()
 
 bool frmMain::SaveHostsFile()
 {
+    if (m_helper->isNeededFor(m_windowsDir))
+        return SaveThroughHelper();
+
     HostsFile::SaveResult saved;
     {
         WaitCursor wait;
@@ -265,6 +276,29 @@ bool frmMain::SaveHostsFile()
     if (!saved) {
         m_services.prompter->error(this, QStringLiteral("The Hosts database could not be saved to %1: %2")
                                              .arg(saved.file, saved.result.reason));
+        return false;
+    }
+    return true;
+}
+
+bool frmMain::SaveThroughHelper()
+{
+    HostsHelper::Outcome saved;
+    {
+        WaitCursor wait;
+        m_saving = true;
+        saved = m_helper->run(HostsHelper::Operation::Save, m_hosts.toHostsText());
+        m_saving = false;
+    }
+    if (saved.cancelled()) {
+        // The user dismissed the password dialog: a choice, not an error.
+        setPanel2(QStringLiteral("Modifies to the Hosts database not saved"));
+        return false;
+    }
+    if (!saved.done()) {
+        m_services.prompter->error(
+            this, QStringLiteral("The Hosts database could not be saved to %1: %2")
+                      .arg(pathForWrite(m_windowsDir, QStringLiteral("hosts")), saved.reason));
         return false;
     }
     return true;
@@ -319,8 +353,9 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    // While a command has the window locked, Exit is locked too.
-    if (isEnabled())
+    // While a command has the window locked, Exit is locked too; so it is
+    // while a save waits for the password dialog.
+    if (isEnabled() && !m_saving)
         cmdExit_Click();
 }
 

@@ -65,6 +65,9 @@ struct frmMainServices
     Shell *shell = nullptr;
     ResolverFactory createResolver; // empty: the c-ares resolver
     Registry *registry = nullptr;   // null: the Linux facts, read live
+    // Writes the hosts file where the user may not; null: pkexec and the
+    // installed helper.
+    HostsHelper *hostsHelper = nullptr;
 };
 
 // The main window. It owns the widgets and the run's shared state (host
@@ -325,6 +328,8 @@ private:
     void RegisterHelpFile();
     void LoadSettings();
     void CheckHostsFile();
+    // A dismissed password dialog is said in panel 2; a failure in a box.
+    bool SaveThroughHelper();
     void optFindIp_Click();
 
     frmMainServices m_services;
@@ -332,6 +337,8 @@ private:
     std::unique_ptr<Registry> m_ownRegistry;
     Registry *m_registry = nullptr;
     std::unique_ptr<ConnectionCheck> m_connection;
+    std::unique_ptr<HostsHelper> m_ownHelper;
+    HostsHelper *m_helper = nullptr;
     HostTable m_hosts;
     ReportData m_report;
     InputBox *m_input = nullptr;
@@ -356,6 +363,8 @@ private:
     QString m_trayTip;
     bool m_trayAdded = false;
     bool m_quitting = false;
+    // A save waits for the helper: the window still gets close requests.
+    bool m_saving = false;
 };
 
 } // namespace kestrix

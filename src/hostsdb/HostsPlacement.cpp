@@ -64,7 +64,9 @@ HostsPlacement::Check HostsPlacement::check(const QString &dir, FileResult *resu
 
     // The name the file had before an interrupted run parked it is lost with
     // that run; a file made anew gets the lower-case name.
-    const FileResult renamed = renameNoReplace(parked, QDir(dir).filePath(kHostsName.toLower()));
+    const FileResult renamed = viaHelper(dir)
+                                   ? m_helper->run(HostsHelper::Operation::Restore).asFileResult()
+                                   : renameNoReplace(parked, QDir(dir).filePath(kHostsName.toLower()));
     if (result)
         *result = renamed;
     return Check::Unparked;
@@ -81,6 +83,16 @@ FileResult HostsPlacement::park(const QString &dir)
     m_found = fileName(hosts);
     if (hosts.isEmpty())
         return FileResult::success();
+
+    if (viaHelper(dir)) {
+        const HostsHelper::Outcome parked = m_helper->run(HostsHelper::Operation::Park);
+        if (!parked.done())
+            return parked.asFileResult();
+        // The helper knows only the name "hosts" and does nothing without
+        // it: what counts is what lies there now.
+        m_parked = !findFileNoCase(dir, kParkedName).isEmpty() && findFileNoCase(dir, kHostsName).isEmpty();
+        return FileResult::success();
+    }
 
     const QString old = findFileNoCase(dir, kParkedName);
     if (!old.isEmpty() && ::unlink(QFile::encodeName(old).constData()) != 0)
@@ -113,7 +125,9 @@ FileResult HostsPlacement::restore(const QString &dir)
     if (!findFileNoCase(dir, kHostsName).isEmpty())
         return FileResult::failure(EEXIST);
 
-    const FileResult renamed = renameNoReplace(parked, QDir(dir).filePath(m_found));
+    // The helper puts the file back as "hosts", the only name it parks.
+    const FileResult renamed = viaHelper(dir) ? m_helper->run(HostsHelper::Operation::Restore).asFileResult()
+                                              : renameNoReplace(parked, QDir(dir).filePath(m_found));
     if (renamed)
         m_parked = false;
     return renamed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hostsdb/HostsHelper.h"
 #include "platform/SafeFile.h"
 
 #include <QString>
@@ -9,9 +10,13 @@ namespace kestrix {
 // Where the hosts file is: in place, parked as Hosts.kex while a verify
 // command asks the name service, or absent. File names are matched without
 // regard to case, and a parked file goes back under exactly the name it had.
+// In a directory the user may not write, the renames go through the helper.
 class HostsPlacement
 {
 public:
+    // Null, as by default: the renames are always made directly.
+    void setHelper(const HostsHelper *helper) { m_helper = helper; }
+
     enum class Check {
         InPlace,  // the hosts file is there
         Unparked, // only Hosts.kex was there; it is the hosts file again
@@ -42,6 +47,9 @@ public:
     static QString parkedPath(const QString &dir);
 
 private:
+    bool viaHelper(const QString &dir) const { return m_helper && m_helper->isNeededFor(dir); }
+
+    const HostsHelper *m_helper = nullptr;
     QString m_found;
     bool m_parked = false;
 };

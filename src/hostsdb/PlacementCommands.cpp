@@ -5,8 +5,22 @@
 #include "platform/SafeFile.h"
 
 #include <QDir>
+#include <cerrno>
 
 namespace kestrix {
+
+namespace {
+
+FileResult copyThroughHelper(const HostsHelper &helper, const QString &starter)
+{
+    QByteArray content;
+    const FileResult read = readWholeFile(starter, &content);
+    if (!read)
+        return read;
+    return helper.run(HostsHelper::Operation::Starter, content).asFileResult();
+}
+
+} // namespace
 
 void frmMain::CheckHostsFile()
 {
@@ -45,9 +59,11 @@ void frmMain::CheckHostsFile()
     FileResult copied;
     {
         WaitCursor wait;
-        copied = copyFileSafely(starter, target);
+        copied = m_helper->isNeededFor(m_windowsDir) ? copyThroughHelper(*m_helper, starter)
+                                                     : copyFileSafely(starter, target);
     }
-    if (!copied) {
+    // A dismissed password dialog is the user's no to the copy.
+    if (!copied && copied.errorCode != ECANCELED) {
         m_services.prompter->error(this,
                                    QStringLiteral("The Kestrix Hosts database could not be copied to %1: %2")
                                        .arg(target, copied.reason));

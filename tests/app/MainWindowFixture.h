@@ -54,7 +54,10 @@ protected:
         ASSERT_TRUE(window->Form_Load());
     }
 
-    frmMainServices services() { return {&prompter, &tray, nullptr, &shell, createResolver, &registry}; }
+    frmMainServices services()
+    {
+        return {&prompter, &tray, nullptr, &shell, createResolver, &registry, hostsHelper};
+    }
 
     void withoutHostsFile() { QFile::remove(systemPath("hosts")); }
 
@@ -161,7 +164,8 @@ protected:
     FakeTrayIcon tray;
     RecordingShell shell;
     MemoryRegistry registry;
-    FakeResolver *resolver = nullptr; // made at start-up, owned by the window
+    HostsHelper *hostsHelper = nullptr; // null: pkexec for /etc only, never started here
+    FakeResolver *resolver = nullptr;   // made at start-up, owned by the window
     frmMainServices::ResolverFactory createResolver = [this](QString *) {
         auto made = std::make_unique<FakeResolver>();
         resolver = made.get();
