@@ -1,5 +1,7 @@
 #include "resolve/AresResolver.h"
 
+#include "resolve/AnswerChecks.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <ares.h>
@@ -39,16 +41,6 @@ std::optional<IpLiteral> parseIpLiteral(const QString &text)
         return ip;
     }
     return std::nullopt;
-}
-
-// Addresses are always formatted here from the binary answer, never copied
-// from text a server sent.
-QString formatAddress(int family, const char *bytes)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (!inet_ntop(family, bytes, text, sizeof text))
-        return {};
-    return QString::fromLatin1(text);
 }
 
 bool isLocalhost(const QString &name)
@@ -107,20 +99,6 @@ QList<NameServer> parseNameServers(const QString &list, QString *error)
         servers.append(server);
     }
     return servers;
-}
-
-bool isValidHostName(const QString &name)
-{
-    if (name.isEmpty() || name.size() > 253 || name.front() == u'-')
-        return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                        u == u'-' || u == u'_' || u == u'.';
-        if (!ok)
-            return false;
-    }
-    return true;
 }
 
 std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QString *error)
@@ -270,11 +248,8 @@ void AresResolver::queryEnded(const Pending &pending, int status, int timeouts, 
         if (!m_requests.contains(pending.id))
             return; // cancelled
         LookupAnswer answer;
-        if (status == ARES_SUCCESS && host && host->h_name) {
-            const QString name = QString::fromLatin1(host->h_name);
-            if (isValidHostName(name))
-                answer.text = name;
-        }
+        if (status == ARES_SUCCESS)
+            answer.text = checkedPtrName(host);
         deliverLater(pending.id, answer);
         return;
     }
@@ -304,13 +279,9 @@ void AresResolver::addressQueryEnded(const Pending &pending, int status, hostent
     Request &request = it.value();
     --request.live;
 
-    if (status == ARES_SUCCESS && host) {
+    if (status == ARES_SUCCESS) {
         LookupAnswer answer;
-        for (char **address = host->h_addr_list; address && *address; ++address) {
-            const QString text = formatAddress(host->h_addrtype, *address);
-            if (!text.isEmpty())
-                answer.all.append(text);
-        }
+        answer.all = checkedAddresses(host, pending.v6 ? AF_INET6 : AF_INET);
         if (!answer.all.isEmpty())
             answer.text = answer.all.first();
         finish(pending.id, answer);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resolve/AnswerChecks.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -55,9 +57,5 @@ public:
 // Parses a DnsServers list; empty when any entry is not a valid address and
 // port, with `error` naming the entry.
 QList<NameServer> parseNameServers(const QString &list, QString *error);
-
-// A host name as it may enter the hosts file: letters, digits, '-', '_' and
-// '.', at most 253 characters, not starting with '-'.
-bool isValidHostName(const QString &name);
 
 } // namespace kestrix
