@@ -1,5 +1,6 @@
 #include "hostsdb/HostsFile.h"
 
+#include "hostsdb/HostsLimits.h"
 #include "platform/FileLookup.h"
 #include "platform/HugePages.h"
 #include "platform/TextLines.h"
@@ -45,6 +46,10 @@ HostTable::Content parse(QByteArray text)
     QByteArrayView line;
     while (reader.next(line)) {
         if (line.isEmpty() || line[0] == '#' || isBlank(line[0]))
+            continue;
+        // A resolver makes nothing of such a line, and the helper that writes
+        // the system's file refuses it: kept, it would make the table unsaveable.
+        if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
             continue;
         qsizetype sep = 0;
         while (sep < line.size() && !isBlank(line[sep]))

@@ -9,8 +9,11 @@ namespace kestrix {
 
 // The hosts file as Kestrix reads and writes it. Blanks and tabs both
 // separate fields. A line that is empty or begins with "#", a blank or a tab
-// is skipped; otherwise the address is everything before the first blank and
-// the name everything after it, with the blanks at its front removed.
+// is skipped, and so is a line that holds a NUL byte or is longer than
+// kMaxHostsLineBytes (its line break not counted); otherwise the address is
+// everything before the first blank and the name everything after it, with
+// the blanks at its front removed. Other bytes are kept as they are, even
+// where they are not UTF-8.
 namespace HostsFile {
 
 // Splits hosts file text into entries in file order, pointing into `text`.

@@ -77,15 +77,22 @@ IniContent readIniEntries(const QString &path)
     }
     if (!content.read)
         return content;
+    content.entries = parseIniEntries(data);
+    return content;
+}
+
+QList<IniEntry> parseIniEntries(QByteArrayView data)
+{
+    QList<IniEntry> entries;
     LineReader reader(data);
     QByteArrayView line;
     while (reader.next(line)) {
         const qsizetype equals = line.indexOf('=');
         if (equals < 0)
             continue;
-        content.entries.append({fromFileText(line.first(equals)), fromFileText(line.sliced(equals + 1))});
+        entries.append({fromFileText(line.first(equals)), fromFileText(line.sliced(equals + 1))});
     }
-    return content;
+    return entries;
 }
 
 IniContent readSettings(const QString &programDir)

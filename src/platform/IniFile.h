@@ -2,6 +2,7 @@
 
 #include "platform/SafeFile.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -31,6 +32,9 @@ IniContent readIniEntries(const QString &path);
 
 // The same for the settings file Kestrix.ini of the program directory.
 IniContent readSettings(const QString &programDir);
+
+// The entries of a file's bytes, as the two above read them.
+QList<IniEntry> parseIniEntries(QByteArrayView data);
 
 // The value of the last entry whose key is exactly `key`; a null string when
 // there is none.

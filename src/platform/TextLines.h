@@ -20,6 +20,7 @@ public:
 private:
     QByteArrayView m_data;
     qsizetype m_pos = 0;
+    qsizetype m_lf = -1; // the next LF at or after m_pos, or the buffer's size when there is none
 };
 
 // Writers end every line with LF, this platform's line end.

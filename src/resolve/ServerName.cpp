@@ -47,15 +47,21 @@ QString ServerNameOf(const QString &line)
     }
     if (const qsizetype at = name.lastIndexOf(u'@'); at >= 0)
         name = name.sliced(at + 1);
+    name = trimBlanks(name);
     if (name.startsWith(u'[')) {
-        // A URL's IPv6 address: "[2001:db8::1]:8080".
-        const qsizetype close = name.indexOf(u']');
-        name = close < 0 ? name.sliced(1) : name.sliced(1, close - 1);
-    } else if (name.count(u':') == 1) {
-        // One colon is a port; more make an IPv6 address, which has no port
-        // without brackets.
-        name.truncate(name.indexOf(u':'));
+        // A URL's IPv6 address: "[2001:db8::1]:8080". The brackets' content
+        // is cut as a bare name would be (brackets and blanks at its front
+        // go, one colon is a port), so that a name cut out once is cut to
+        // itself again.
+        while (!name.isEmpty() && (name.front() == u'[' || isBlank(name.front())))
+            name = name.sliced(1);
+        if (const qsizetype close = name.indexOf(u']'); close >= 0)
+            name.truncate(close);
     }
+    // One colon is a port; more make an IPv6 address, which has no port
+    // without brackets.
+    if (name.count(u':') == 1)
+        name.truncate(name.indexOf(u':'));
     return trimBlanks(name).toString();
 }
 

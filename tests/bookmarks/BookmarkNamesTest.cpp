@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{html, "HREF=\"ftp://files.example.org:2121/\"", "files.example.org"},
         LineCase{html, "HREF=\"https://me:pw@Mail.Example.net/box\"", "Mail.Example.net"},
         LineCase{html, "HREF=\"http://[2001:db8::1]:8080/\"", "2001:db8::1"},
+        // Brackets round no IPv6 address: the port still goes.
+        LineCase{html, "HREF=\"http://[db8:72]/\"", "db8"},
         LineCase{html, "<DD>see http://x.example.org/ for more", ""},
         LineCase{html, "HREF=\"mailto:a@example.org\"", ""},
         LineCase{html, "HREF=\"file:///home/u/page.html\"", ""},

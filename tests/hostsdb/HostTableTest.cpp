@@ -239,8 +239,8 @@ TEST(HostTable, LoadSortsLikeAStableSortByName)
         std::vector<qsizetype> lengths;
     } stems[] = {{"abcdefghijklmnopqrstuvwxyz0123456789abcdefghij", {0, 7, 8, 15, 16, 17, 31, 32, 33, 46}},
                  {"qrstuvwxyzabcdefgh", {16, 17, 18}}};
-    const QByteArray tails[] = {
-        "", "a", "A", "_", "[", "`", "b", QByteArray("\0", 1), QByteArray("a\0", 2), "\xc3\xa9", "Z"};
+    // The lowest byte a loaded name can hold is 1: a line with a NUL is passed over.
+    const QByteArray tails[] = {"", "a", "A", "_", "[", "`", "b", "\x01", "a\x01", "\xc3\xa9", "Z"};
     std::uint64_t seed = 12345;
     const auto random = [&seed](std::uint64_t below) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -1,5 +1,6 @@
 #include "hostsdb/HostsFile.h"
 
+#include "hostsdb/HostsLimits.h"
 #include "support/FaultyCalls.h"
 #include "support/Samples.h"
 #include "support/TestFiles.h"
@@ -116,6 +117,21 @@ TEST(HostsFile, DebianStockFileKeepsEveryEntry)
     EXPECT_EQ(entries(table),
               QStringList({"debian/127.0.1.1", "ip6-allnodes/ff02::1", "ip6-allrouters/ff02::2",
                            "localhost/127.0.0.1", "localhost ip6-localhost ip6-loopback/::1"}));
+}
+
+// A line holding a NUL byte or longer than the limit is passed over: the
+// helper that writes the system's file would refuse a table that kept it.
+// The limit counts the line without its line break; other bytes that are no
+// UTF-8 stay as they are.
+TEST(HostsFile, PassesOverLinesAResolverCannotRead)
+{
+    const QByteArray atLimit = "10.0.0.1 " + QByteArray(qsizetype(kMaxHostsLineBytes) - 9, 'a');
+    const QByteArray overLimit = "10.0.0.2 " + QByteArray(qsizetype(kMaxHostsLineBytes) - 8, 'b');
+    const QByteArray file = QByteArray("10.0.0.3 nul") + '\0' + ".example.org\n" + '\0' + "\n" + atLimit +
+                            "\r\n" + overLimit + "\n10.0.0.4 caf\xe9.example.org\n" + overLimit;
+    HostTable table;
+    table.reset(HostsFile::parse(file));
+    EXPECT_EQ(table.toHostsText(), atLimit + "\n10.0.0.4 caf\xe9.example.org\n");
 }
 
 class HostsFileOnDisk : public ::testing::Test

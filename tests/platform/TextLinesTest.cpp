@@ -50,4 +50,23 @@ TEST(LineReader, ReadsAVeryLongLineWhole)
     EXPECT_EQ(line, "next");
 }
 
+// A file of lone CRs (a classic Mac file) is read once, not once per line:
+// looking for the next LF afresh at every line never ended on a few
+// megabytes of them.
+TEST(LineReader, ReadsLoneCrLinesInOnePass)
+{
+    const qsizetype count = 4 << 20;
+    const QByteArray text = QByteArray(count, '\r') + "last\nafter";
+    LineReader reader(text);
+    QByteArrayView line;
+    qsizetype lines = 0;
+    while (reader.next(line) && line.isEmpty())
+        ++lines;
+    EXPECT_EQ(lines, count);
+    EXPECT_EQ(line, "last");
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, "after");
+    EXPECT_FALSE(reader.next(line));
+}
+
 } // namespace

@@ -19,7 +19,10 @@ class ServerNameCut : public ::testing::TestWithParam<CutCase>
 
 TEST_P(ServerNameCut, LeavesTheServerName)
 {
-    EXPECT_EQ(ServerNameOf(QString::fromUtf8(GetParam().line)), QString::fromUtf8(GetParam().name));
+    const QString name = ServerNameOf(QString::fromUtf8(GetParam().line));
+    EXPECT_EQ(name, QString::fromUtf8(GetParam().name));
+    // The add box and the bookmark scans may cut a name twice.
+    EXPECT_EQ(ServerNameOf(name), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ServerNameCut,
@@ -49,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, ServerNameCut,
                              CutCase{"http://192.0.2.1:8080/", "192.0.2.1"},
                              CutCase{"2001:db8::1", "2001:db8::1"},
                              CutCase{"http://[2001:db8::1]:8080/x", "2001:db8::1"},
+                             CutCase{"[ ::1 ]:53", "::1"},
+                             // Brackets round what is no IPv6 address: their content is
+                             // cut as a bare name, so the name cut out is cut to itself.
+                             CutCase{"http://[db8:72]/", "db8"}, CutCase{"[[x.example.org]", "x.example.org"},
+                             CutCase{"user@ [x.example.org]", "x.example.org"},
+                             CutCase{"http:// [x.example.org]:80", "x.example.org"},
                              // Lines that name nothing.
                              CutCase{"", ""}, CutCase{" \t ", ""}, CutCase{"http://", ""},
                              CutCase{"file:///home/me/page.html", ""},
