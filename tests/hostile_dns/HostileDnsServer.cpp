@@ -1,5 +1,7 @@
 #include "hostile_dns/HostileDnsServer.h"
 
+#include "support/DnsServer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,32 +11,6 @@
 namespace kestrix::test {
 
 namespace {
-
-int bindLoopback(int type, quint16 port)
-{
-    const int fd = socket(AF_INET, type, 0);
-    if (fd < 0)
-        return -1;
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-quint16 boundPort(int fd)
-{
-    sockaddr_in address = {};
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    return ntohs(address.sin_port);
-}
 
 quint16 read16(const QByteArray &bytes, qsizetype at)
 {

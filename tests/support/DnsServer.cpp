@@ -14,13 +14,16 @@
 
 namespace kestrix::test {
 
-namespace {
-
 int bindLoopback(int type, quint16 port)
 {
     const int fd = socket(AF_INET, type, 0);
     if (fd < 0)
         return -1;
+    // A listener may take a port whose last connection is still in TIME_WAIT.
+    if (type == SOCK_STREAM) {
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -39,6 +42,8 @@ quint16 boundPort(int fd)
     getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
     return ntohs(address.sin_port);
 }
+
+namespace {
 
 // One A query for `name`, sent straight to the server; true when any answer
 // comes back within the wait. Used only to see that dnsmasq is serving.

@@ -8,6 +8,11 @@
 
 namespace kestrix::test {
 
+// A socket of `type` bound to 127.0.0.1:`port` (0: any free port); -1 on failure.
+int bindLoopback(int type, quint16 port);
+// The port a bound socket has.
+quint16 boundPort(int fd);
+
 // A real dnsmasq on 127.0.0.1 at a free port, serving only what it is given:
 // no upstream servers, no hosts file, nothing read from the machine's own
 // configuration. Names under example.org that it does not know are NXDOMAIN.
