@@ -263,31 +263,38 @@ void frmMain::LoadHostsFile()
     ShowCount();
 }
 
-bool frmMain::SaveHostsFile()
+bool frmMain::SaveHostsFile(HostsEdit::Edit *merged)
 {
-    if (m_helper->isNeededFor(m_windowsDir))
-        return SaveThroughHelper();
-
+    const bool throughHelper = m_helper->isNeededFor(m_windowsDir);
     HostsFile::SaveResult saved;
     {
         WaitCursor wait;
-        saved = HostsFile::save(m_windowsDir, m_hosts);
+        saved = throughHelper ? HostsFile::prepare(m_windowsDir, m_hosts) : HostsFile::save(m_windowsDir, m_hosts);
     }
     if (!saved) {
         m_services.prompter->error(this, QStringLiteral("The Hosts database could not be saved to %1: %2")
                                              .arg(saved.file, saved.result.reason));
         return false;
     }
+    if (throughHelper) {
+        if (!SaveThroughHelper(saved.edit.text))
+            return false;
+        HostsEdit::adopt(m_hosts, saved.edit);
+    }
+    if (saved.edit.merged)
+        ShowCount();
+    if (merged)
+        *merged = std::move(saved.edit);
     return true;
 }
 
-bool frmMain::SaveThroughHelper()
+bool frmMain::SaveThroughHelper(const QByteArray &text)
 {
     HostsHelper::Outcome saved;
     {
         WaitCursor wait;
         m_saving = true;
-        saved = m_helper->run(HostsHelper::Operation::Save, m_hosts.toHostsText());
+        saved = m_helper->run(HostsHelper::Operation::Save, text);
         m_saving = false;
     }
     if (saved.cancelled()) {
@@ -306,11 +313,19 @@ bool frmMain::SaveThroughHelper()
 
 void frmMain::cmdSave_Click()
 {
-    if (!SaveHostsFile())
+    HostsEdit::Edit written;
+    if (!SaveHostsFile(&written))
         return;
     setCommandEnabled(cmdSave, false);
     m_hosts.setModified(false);
-    setPanel2(QStringLiteral("Modifies to the Hosts database saved"));
+    if (written.merged) {
+        setPanel2(QStringLiteral("Modifies to the Hosts database saved; another program's entries: "
+                                 "%1 added, %2 removed")
+                      .arg(written.othersAdded)
+                      .arg(written.othersRemoved));
+    } else {
+        setPanel2(QStringLiteral("Modifies to the Hosts database saved"));
+    }
 }
 
 void frmMain::cmdExit_Click()

@@ -2,6 +2,7 @@
 
 #include "app/frmSplash.h"
 #include "hostsdb/HostTable.h"
+#include "hostsdb/HostsEdit.h"
 #include "hostsdb/HostsPlacement.h"
 #include "maintain/LookupPipeline.h"
 #include "maintain/ReportData.h"
@@ -182,9 +183,11 @@ public:
     int lookupsInFlight() const { return m_lookupsInFlight; }
 
     void LoadHostsFile();
-    // Backs up and rewrites the hosts file; a failure is reported and
-    // returns false, leaving the old file as it was.
-    bool SaveHostsFile();
+    // Backs up the hosts file and writes the table's changes into it, merged
+    // with what another program wrote since; the table follows the file
+    // written. A failure is reported and returns false, leaving the old file
+    // as it was. `merged`, when given, tells what another program had changed.
+    bool SaveHostsFile(HostsEdit::Edit *merged = nullptr);
 
     // Widgets, named as the window's design names them.
     QPushButton *cmdSave = nullptr;
@@ -329,7 +332,7 @@ private:
     void LoadSettings();
     void CheckHostsFile();
     // A dismissed password dialog is said in panel 2; a failure in a box.
-    bool SaveThroughHelper();
+    bool SaveThroughHelper(const QByteArray &text);
     void optFindIp_Click();
 
     frmMainServices m_services;

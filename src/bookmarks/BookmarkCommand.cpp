@@ -179,7 +179,7 @@ void BookmarkCommand::ScanNetscapeBookmarks()
 void BookmarkCommand::collect(const QString &name)
 {
     frmMain &w = m_window;
-    if (w.hostTable().findByName(name) >= 0)
+    if (w.hostTable().knowsName(name))
         return;
     const QString folded = name.toCaseFolded();
     if (m_collected.contains(folded))

@@ -191,11 +191,75 @@ void HostTable::reset(Content content)
 {
     beginResetModel();
     m_text = std::move(content.text);
+    m_fileSize = std::uint32_t(m_text.size());
     m_entries = std::move(content.entries);
     sortEntries();
+    indexAllNames();
     m_current = -1;
     endResetModel();
     setModified(false);
+}
+
+void HostTable::adoptText(QByteArray text, std::vector<Entry> entries)
+{
+    Q_ASSERT(entries.size() == size_t(count()));
+    m_text = std::move(text);
+    m_fileSize = std::uint32_t(m_text.size());
+    m_entries = std::move(entries);
+}
+
+namespace {
+
+// The single names of a line that holds several: its name up to a comment,
+// split at blanks and tabs. Nothing for a line of one name, which the
+// sorted table finds by itself.
+template <typename Each> void forEachSingleName(QByteArrayView name, const Each &each)
+{
+    const qsizetype comment = name.indexOf('#');
+    if (comment >= 0)
+        name = name.first(comment);
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    if (std::none_of(name.begin(), name.end(), isBlank))
+        return;
+    for (qsizetype at = 0; at < name.size();) {
+        while (at < name.size() && isBlank(name[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < name.size() && !isBlank(name[end]))
+            ++end;
+        if (end > at)
+            each(name.sliced(at, end - at));
+        at = end;
+    }
+}
+
+QByteArray folded(QByteArrayView name)
+{
+    QByteArray out(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = char(foldCase(uchar(name[i])));
+    return out;
+}
+
+} // namespace
+
+void HostTable::indexNames(const Entry &e, int delta)
+{
+    forEachSingleName(nameOf(e), [&](QByteArrayView single) {
+        const QByteArray key = folded(single);
+        const qsizetype now = m_names.value(key) + delta;
+        if (now > 0)
+            m_names.insert(key, now);
+        else
+            m_names.remove(key);
+    });
+}
+
+void HostTable::indexAllNames()
+{
+    m_names.clear();
+    for (const Entry &e : m_entries)
+        indexNames(e, +1);
 }
 
 void HostTable::sortEntries()
@@ -282,12 +346,14 @@ qsizetype HostTable::add(const QString &name, const QString &address)
     beginInsertRows({}, int(at), int(at));
     m_entries.insert(m_entries.begin() + at, e);
     endInsertRows();
+    indexNames(e, +1);
     setModified(true);
     return at;
 }
 
 void HostTable::removeAt(qsizetype i)
 {
+    indexNames(m_entries[size_t(i)], -1);
     beginRemoveRows({}, int(i), int(i));
     m_entries.erase(m_entries.begin() + i);
     endRemoveRows();
@@ -300,6 +366,8 @@ void HostTable::removeEntries(const std::vector<qsizetype> &rows)
 {
     if (rows.empty())
         return;
+    for (qsizetype row : rows)
+        indexNames(m_entries[size_t(row)], -1);
     // Erasing run by run would move the whole tail once per run. Instead the
     // kept entries are closed up behind one another as the runs go by, so
     // each entry moves at most once; the views meanwhile see through the gap.
@@ -378,6 +446,13 @@ qsizetype HostTable::findByName(const QString &name)
     const qsizetype at = lowerBound(wanted);
     m_current = at < count() && compareNames(nameBytes(at), wanted) == 0 ? at : -1;
     return m_current;
+}
+
+bool HostTable::knowsName(const QString &name)
+{
+    if (findByName(name) >= 0)
+        return true;
+    return !m_names.isEmpty() && m_names.contains(folded(toFileText(name)));
 }
 
 qsizetype HostTable::FindIpInHosts(const QString &address)

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,9 @@ namespace kestrix {
 //
 // Names and addresses are kept as the file's own bytes in one buffer, with
 // the entries pointing into it, so a hosts file of a million lines loads
-// without a million small allocations.
+// without a million small allocations. The buffer begins with the file as it
+// was loaded or last saved, and each entry remembers its line there, so that
+// a save can change just the lines the table changed.
 class HostTable : public QAbstractListModel
 {
     Q_OBJECT
@@ -25,15 +28,19 @@ class HostTable : public QAbstractListModel
 public:
     enum Role { EntryTextRole = Qt::UserRole + 1, AddressRole };
 
+    // The line of an entry that the file did not have yet.
+    static constexpr std::uint32_t kNewLine = UINT32_MAX;
+
     struct Entry
     {
         std::uint32_t nameOffset = 0;
         std::uint32_t nameLength = 0;
         std::uint32_t addressOffset = 0;
         std::uint32_t addressLength = 0;
+        std::uint32_t line = kNewLine; // 0-based, in the file's text
     };
 
-    // Entries in file order over their text buffer, as the hosts file reader gives them.
+    // Entries in file order over the file's text, as the hosts file reader gives them.
     struct Content
     {
         QByteArray text;
@@ -51,10 +58,19 @@ public:
     QString entryText(qsizetype i) const;
     QByteArrayView nameBytes(qsizetype i) const;
     QByteArrayView addressBytes(qsizetype i) const;
+    const Entry &entry(qsizetype i) const { return entryAt(i); }
+    // The entry's address is no longer the one its line holds.
+    bool addressChanged(qsizetype i) const { return entryAt(i).addressOffset >= m_fileSize; }
+
+    // The hosts file as it was loaded or last saved.
+    QByteArrayView fileText() const { return QByteArrayView(m_text.constData(), m_fileSize); }
 
     // Replaces the whole table with freshly read content, sorted once (equal
     // names keep their file order). Leaves the modified flag clear.
     void reset(Content content);
+    // After a save that wrote `text`: the same entries in the same order, now
+    // pointing into it, one for each row. Names and addresses are unchanged.
+    void adoptText(QByteArray text, std::vector<Entry> entries);
 
     // Adds a server at its sorted place (after any equal name); returns its index.
     qsizetype add(const QString &name, const QString &address);
@@ -79,11 +95,17 @@ public:
     qsizetype findByName(const QString &name);
     // The first entry, in list order, whose address is exactly `address` becomes current.
     qsizetype FindIpInHosts(const QString &address);
+    // Whether a server of this name is known, compared without regard to
+    // case: an entry's whole name, or one of the names of a line that holds
+    // several ("www.example.org www # web server" knows both, and nothing of
+    // its comment). The current entry is set as findByName sets it.
+    bool knowsName(const QString &name);
 
     bool isModified() const { return m_modified; }
     void setModified(bool modified);
 
-    // The table as hosts file text: "address name" lines in list order.
+    // The table as "address name" lines in list order: a listing of the
+    // table, not what a save writes.
     QByteArray toHostsText() const;
 
 signals:
@@ -97,9 +119,17 @@ private:
     qsizetype upperBound(QByteArrayView name) const;
     qsizetype lowerBound(QByteArrayView name) const;
     std::uint32_t store(QByteArrayView bytes);
+    // Counts the single names of entries whose line holds several.
+    void indexNames(const Entry &e, int delta);
+    void indexAllNames();
 
     QByteArray m_text;
+    // m_text's first m_fileSize bytes are the file; what follows is names and
+    // addresses given since.
+    std::uint32_t m_fileSize = 0;
     std::vector<Entry> m_entries;
+    // Case-folded single names of lines that hold several, with their count.
+    QHash<QByteArray, qsizetype> m_names;
     // While removeEntries tells the views of one run after another, the
     // entries already removed are a gap in m_entries, starting at row
     // m_gapAt, that the row accessors step over; it is empty otherwise.

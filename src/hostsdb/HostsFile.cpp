@@ -33,6 +33,33 @@ size_t countLines(QByteArrayView text)
 
 } // namespace
 
+bool readEntry(QByteArrayView line, Fields *fields)
+{
+    qsizetype start = 0;
+    while (start < line.size() && isBlank(line[start]))
+        ++start;
+    if (start == line.size() || line[start] == '#')
+        return false;
+    // A resolver makes nothing of such a line, and the helper that writes
+    // the system's file refuses it: kept in the table, it would make the
+    // table unsaveable. It stays in the file as it is.
+    if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
+        return false;
+    qsizetype sep = start;
+    while (sep < line.size() && !isBlank(line[sep]))
+        ++sep;
+    if (sep == line.size()) {
+        // No separator at all: the whole rest is the name, with no address.
+        *fields = {start, 0, start, line.size() - start};
+        return true;
+    }
+    qsizetype nameStart = sep + 1;
+    while (nameStart < line.size() && isBlank(line[nameStart]))
+        ++nameStart;
+    *fields = {start, sep - start, nameStart, line.size() - nameStart};
+    return true;
+}
+
 HostTable::Content parse(QByteArray text)
 {
     HostTable::Content content;
@@ -44,33 +71,18 @@ HostTable::Content parse(QByteArray text)
     const char *base = text.constData();
     LineReader reader(text);
     QByteArrayView line;
-    while (reader.next(line)) {
-        if (line.isEmpty() || line[0] == '#' || isBlank(line[0]))
+    std::uint32_t lineNumber = 0;
+    for (; reader.next(line); ++lineNumber) {
+        Fields f;
+        if (!readEntry(line, &f))
             continue;
-        // A resolver makes nothing of such a line, and the helper that writes
-        // the system's file refuses it: kept, it would make the table unsaveable.
-        if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
-            continue;
-        qsizetype sep = 0;
-        while (sep < line.size() && !isBlank(line[sep]))
-            ++sep;
-        HostTable::Entry e;
         const auto lineOffset = std::uint32_t(line.data() - base);
-        if (sep == line.size()) {
-            // No separator at all: the whole line is the name, with no address.
-            e.nameOffset = lineOffset;
-            e.nameLength = std::uint32_t(line.size());
-            e.addressOffset = lineOffset;
-            e.addressLength = 0;
-        } else {
-            qsizetype nameStart = sep + 1;
-            while (nameStart < line.size() && isBlank(line[nameStart]))
-                ++nameStart;
-            e.addressOffset = lineOffset;
-            e.addressLength = std::uint32_t(sep);
-            e.nameOffset = lineOffset + std::uint32_t(nameStart);
-            e.nameLength = std::uint32_t(line.size() - nameStart);
-        }
+        HostTable::Entry e;
+        e.addressOffset = lineOffset + std::uint32_t(f.addressStart);
+        e.addressLength = std::uint32_t(f.addressLength);
+        e.nameOffset = lineOffset + std::uint32_t(f.nameStart);
+        e.nameLength = std::uint32_t(f.nameLength);
+        e.line = lineNumber;
         content.entries.push_back(e);
     }
     content.text = std::move(text);
@@ -92,17 +104,45 @@ LoadResult load(const QString &dir)
     return result;
 }
 
-SaveResult save(const QString &dir, const HostTable &table, FileSystemCalls *calls)
+SaveResult prepare(const QString &dir, const HostTable &table)
+{
+    SaveResult result;
+    const QString found = findFileNoCase(dir, QStringLiteral("hosts"));
+    QByteArray onDisk;
+    if (!found.isEmpty()) {
+        result.result = readWholeFile(found, &onDisk);
+        if (!result.result) {
+            result.file = found;
+            return result;
+        }
+    }
+    result.edit = HostsEdit::edit(table, onDisk);
+    return result;
+}
+
+SaveResult write(const QString &dir, const QByteArray &text, FileSystemCalls *calls)
 {
     const QString found = findFileNoCase(dir, QStringLiteral("hosts"));
     if (!found.isEmpty()) {
         const QString backup = pathForWrite(dir, QStringLiteral("hosts.bak"));
         FileResult copied = copyFileSafely(found, backup, calls);
         if (!copied)
-            return {backup, copied};
+            return {backup, copied, {}};
     }
     const QString hosts = found.isEmpty() ? QDir(dir).filePath(QStringLiteral("hosts")) : found;
-    return {hosts, writeFileSafely(hosts, table.toHostsText(), 0644, calls)};
+    return {hosts, writeFileSafely(hosts, text, 0644, calls), {}};
+}
+
+SaveResult save(const QString &dir, HostTable &table, FileSystemCalls *calls)
+{
+    SaveResult prepared = prepare(dir, table);
+    if (!prepared)
+        return prepared;
+    SaveResult written = write(dir, prepared.edit.text, calls);
+    written.edit = std::move(prepared.edit);
+    if (written)
+        HostsEdit::adopt(table, written.edit);
+    return written;
 }
 
 } // namespace kestrix::HostsFile

@@ -83,7 +83,7 @@ void AddCommand::showWorking()
 bool AddCommand::isKnown()
 {
     HostTable &hosts = m_window.hostTable();
-    return (m_findDns ? hosts.FindIpInHosts(m_name) : hosts.findByName(m_name)) >= 0;
+    return m_findDns ? hosts.FindIpInHosts(m_name) >= 0 : hosts.knowsName(m_name);
 }
 
 void AddCommand::lookUp()

@@ -1,15 +1,15 @@
 // Builds what it saves once, then for each "go" line on stdin forks a worker
 // that saves it into a directory over and over until it is killed: the
-// hosts table with the real hosts file save, or one settings line with the
-// real settings writer. Forking spares each worker the seconds it takes to
-// build two million-entry tables.
+// hosts file text of a million entries with the real hosts file writer (the
+// backup, then the safe replace), or one settings line with the real
+// settings writer. Forking spares each worker the time it takes to build two
+// million-entry texts.
 //
 // Prints "built" when it takes commands; for each worker "worker <pid>" and,
 // once the worker has died, "ended <wait status>". A worker prints "ready"
 // before its first save and "saved <microseconds>" after each one.
 
 #include "CrashContent.h"
-#include "hostsdb/HostTable.h"
 #include "hostsdb/HostsFile.h"
 #include "platform/IniFile.h"
 
@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     dieWithParent();
     const QString dir = QString::fromLocal8Bit(argv[2]);
     std::function<FileResult(int)> save;
-    HostTable tables[2];
+    QByteArray texts[2];
     if (std::strcmp(argv[1], "settings") == 0) {
         const QString path = QDir(dir).filePath(crash::kSettingsFile);
         save = [path](int version) {
@@ -79,8 +79,8 @@ int main(int argc, char **argv)
         };
     } else {
         for (int version : {0, 1})
-            tables[version].reset(HostsFile::parse(crash::hostsText(version)));
-        save = [&](int version) { return HostsFile::save(dir, tables[version]).result; };
+            texts[version] = crash::hostsText(version);
+        save = [&](int version) { return HostsFile::write(dir, texts[version]).result; };
     }
 
     report("built\n");
