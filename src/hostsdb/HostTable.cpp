@@ -210,17 +210,17 @@ void HostTable::adoptText(QByteArray text, std::vector<Entry> entries)
 
 namespace {
 
-// The single names of a line that holds several: its name up to a comment,
-// split at blanks and tabs. Nothing for a line of one name, which the
-// sorted table finds by itself.
+// The single names of a line that holds several, or a comment: its name up
+// to the comment, split at blanks and tabs. Nothing for a line of one name
+// alone, which the sorted table finds by itself.
 template <typename Each> void forEachSingleName(QByteArrayView name, const Each &each)
 {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     const qsizetype comment = name.indexOf('#');
+    if (comment < 0 && std::none_of(name.begin(), name.end(), isBlank))
+        return;
     if (comment >= 0)
         name = name.first(comment);
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    if (std::none_of(name.begin(), name.end(), isBlank))
-        return;
     for (qsizetype at = 0; at < name.size();) {
         while (at < name.size() && isBlank(name[at]))
             ++at;

@@ -316,17 +316,17 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     };
     for (size_t t = 0; t < theirs.size(); ++t) {
         const qsizetype fated = fate[t];
-        if (fated == kDrop)
-            continue;
-        if (!out.merged) {
-            startOf[t] = std::uint32_t(text.size());
-            lineOf[t] = lines;
+        if (fated != kDrop) {
+            if (!out.merged) {
+                startOf[t] = std::uint32_t(text.size());
+                lineOf[t] = lines;
+            }
+            ++lines;
+            if (fated == kKeep)
+                appendLine(text, theirs[t]);
+            else
+                appendLine(text, entryLine(table.addressBytes(fated), table.nameBytes(fated)));
         }
-        ++lines;
-        if (fated == kKeep)
-            appendLine(text, theirs[t]);
-        else
-            appendLine(text, entryLine(table.addressBytes(fated), table.nameBytes(fated)));
         if (qsizetype(t) == blockEnd)
             writeAdded();
     }

@@ -213,7 +213,8 @@ TEST_F(SavedWindow, SaveWritesTheFileAndBacksUpTheOldOne)
 {
     startChanged();
     window->cmdSave->click();
-    EXPECT_EQ(readFile(systemPath("hosts")), "127.0.0.1 localhost\n192.0.2.7 www.example.org\n");
+    EXPECT_EQ(readFile(systemPath("hosts")),
+              "127.0.0.1 localhost\n# note\n\n# Added by Kestrix\n192.0.2.7 www.example.org\n");
     EXPECT_EQ(readFile(systemPath("hosts.bak")), "127.0.0.1 localhost\n# note\n\n");
     EXPECT_EQ(window->panel2(), "Modifies to the Hosts database saved");
     EXPECT_FALSE(window->hostTable().isModified());

@@ -75,7 +75,8 @@ TEST_F(HostileFindDns, NothingAHostileServerNamesJoinsTheTableOrTheHostsFile)
     EXPECT_EQ(window->report().names(ReportData::List::NotFound), notFound);
     EXPECT_EQ(entries(), (QStringList{"one.example.org/192.0.2.1", "www.example.org/10.0.0.1"}));
     window->cmdSave_Click();
-    EXPECT_EQ(test::readFile(systemPath("hosts")), "192.0.2.1 one.example.org\n10.0.0.1 www.example.org\n");
+    EXPECT_EQ(test::readFile(systemPath("hosts")),
+              "10.0.0.1 www.example.org\n# Added by Kestrix\n192.0.2.1 one.example.org\n");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -65,7 +64,7 @@ QByteArray hostileFile(Hostility hostility, const QByteArray &sound, const QByte
     return {};
 }
 
-// Every line "address name", ending in a line break, with no NUL and no line
+// Every line "address name" or a comment, ending in a line break, with no NUL and no line
 // longer than the privileged helper takes. A hosts file's line that was a
 // bare name is written back bare, when `bareNames` allows it.
 void expectWellFormedHosts(const QByteArray &saved, bool bareNames = false)
@@ -77,6 +76,8 @@ void expectWellFormedHosts(const QByteArray &saved, bool bareNames = false)
         const QByteArrayView line = QByteArrayView(saved).sliced(from, end - from);
         from = end + 1;
         ASSERT_LE(size_t(line.size()), kMaxHostsLineBytes);
+        if (line.startsWith('#'))
+            continue;
         const qsizetype blank = line.indexOf(' ');
         if (bareNames && blank < 0 && !line.isEmpty() && !line.contains('\t'))
             continue;
@@ -89,23 +90,14 @@ void expectWellFormedHosts(const QByteArray &saved, bool bareNames = false)
     }
 }
 
-QSet<QByteArray> linesOf(const QByteArray &text)
-{
-    QSet<QByteArray> lines;
-    LineReader reader(text);
-    QByteArrayView line;
-    while (reader.next(line))
-        lines.insert(line.toByteArray());
-    return lines;
-}
-
 class HostileFile : public ::testing::TestWithParam<HostileCase>
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    // Hosts file → table → save: the sound entries are all kept, and what is
-    // saved is well-formed.
+    // Hosts file → table → save: the sound entries are all in the table, and
+    // the save keeps every line as it was read, the hostile ones too (only
+    // their line breaks become LF), with the added server after them.
     void hosts(Hostility hostility)
     {
         const QByteArray sound = "127.0.0.1 localhost\n192.0.2.7\tnews.example.org\n";
@@ -122,17 +114,17 @@ protected:
         ASSERT_TRUE(loaded.read.ok);
         HostTable table;
         table.reset(std::move(loaded.content));
+        EXPECT_GE(table.findByName("localhost"), 0);
+        EXPECT_GE(table.findByName("news.example.org"), 0);
+        if (hostility == Hostility::ManyLinesNoFinalBreak) {
+            EXPECT_EQ(table.count(), 2 + kManyLines);
+        }
+        table.add("added.example.org", "192.0.2.99");
         ASSERT_TRUE(HostsFile::save(m_dir.path(), table));
 
-        const QByteArray saved = readFile(m_dir.filePath("hosts"));
-        expectWellFormedHosts(saved, true);
-        const QSet<QByteArray> lines = linesOf(saved);
-        EXPECT_TRUE(lines.contains("127.0.0.1 localhost"));
-        EXPECT_TRUE(lines.contains("192.0.2.7 news.example.org"));
-        if (hostility == Hostility::ManyLinesNoFinalBreak) {
-            EXPECT_EQ(lines.size(), 2 + kManyLines);
-            EXPECT_TRUE(lines.contains("10.1.134.159 host99999.example.org"));
-        }
+        const QByteArray asRead = file.endsWith('\n') ? file : file + '\n';
+        EXPECT_TRUE(readFile(m_dir.filePath("hosts")) ==
+                    asRead + "# Added by Kestrix\n192.0.2.99 added.example.org\n");
     }
 
     // Settings file → a key written by the real writer: it reads back with

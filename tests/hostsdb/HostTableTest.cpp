@@ -111,6 +111,34 @@ TEST(HostTable, FindByNameMatchesTheWholeNameInAnyCase)
     }
 }
 
+// A line of several names knows each of them, but nothing of its comment;
+// the names leave with the line.
+TEST(HostTable, KnowsEachNameOfALineOfSeveral)
+{
+    std::unique_ptr<HostTable> table(tableOf("192.0.2.11 www.example.org www # web server\n"
+                                             "::1\tlocalhost\tip6-localhost\n"
+                                             "192.0.2.7 single.example.org\n"
+                                             "10.0.0.1 glued.example.org#old\n"));
+    const struct
+    {
+        const char *name;
+        bool known;
+    } cases[] = {{"www.example.org", true}, {"WWW", true},           {"ip6-localhost", true},
+                 {"single.example.org", true}, {"glued.example.org", true}, {"web", false},
+                 {"server", false},           {"#", false},          {"www.example", false},
+                 {"", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(table->knowsName(QString::fromLatin1(c.name)), c.known) << c.name;
+
+    ASSERT_GE(table->findByName("www.example.org www # web server"), 0);
+    table->removeAt(table->currentEntry());
+    EXPECT_FALSE(table->knowsName("www"));
+    table->removeEntries({table->findByName("localhost\tip6-localhost")});
+    EXPECT_FALSE(table->knowsName("ip6-localhost"));
+    table->add("nas.home.arpa nas", "192.0.2.10");
+    EXPECT_TRUE(table->knowsName("NAS"));
+}
+
 TEST(HostTable, ChangesKeepOrderAndSetTheModifiedFlag)
 {
     std::unique_ptr<HostTable> table(tableOf("10.0.0.1 b\n10.0.0.2 d\n"));

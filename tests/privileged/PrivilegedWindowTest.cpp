@@ -14,7 +14,7 @@ using test::readFile;
 using test::writeFile;
 
 const QByteArray kOld = "127.0.0.1 localhost\n# note\n\n";
-const QByteArray kChanged = "127.0.0.1 localhost\n192.0.2.7 www.example.org\n";
+const QByteArray kChanged = "127.0.0.1 localhost\n# note\n\n# Added by Kestrix\n192.0.2.7 www.example.org\n";
 const QByteArray kTwoEntries = "127.0.0.1 localhost\n192.0.2.7 www.example.org\n";
 const QString kSaved = QStringLiteral("Modifies to the Hosts database saved");
 const QString kNotSaved = QStringLiteral("Modifies to the Hosts database not saved");

@@ -307,7 +307,7 @@ TEST_F(AddFixture, SaveStaysOfferedAfterAFruitlessRunOnAChangedTable)
 }
 
 // The program's own resolver against a real name server on 127.0.0.1.
-TEST_F(AddFixture, RealResolverAddsWhatResolvesAndSaveWritesItInOrder)
+TEST_F(AddFixture, RealResolverAddsWhatResolvesAndSaveWritesIt)
 {
     test::DnsServer dns({"address=/mail.example.org/192.0.2.25"});
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
@@ -328,7 +328,8 @@ TEST_F(AddFixture, RealResolverAddsWhatResolvesAndSaveWritesItInOrder)
     EXPECT_EQ(window->panel1(), "Servers known: 3 ");
     window->cmdSave_Click();
     EXPECT_EQ(test::readFile(systemPath("hosts")),
-              "192.0.2.25 mail.example.org\n10.0.0.1 www.example.org\n10.0.0.2 zeta.example.org\n");
+              "10.0.0.1 www.example.org\n10.0.0.2 zeta.example.org\n# Added by Kestrix\n192.0.2.25 "
+              "mail.example.org\n");
 }
 
 // A resolver failure is never an error to the user: the name is not found.
