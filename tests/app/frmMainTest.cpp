@@ -222,6 +222,67 @@ TEST_F(SavedWindow, SaveWritesTheFileAndBacksUpTheOldOne)
     EXPECT_FALSE(window->mnuSave->isEnabled());
 }
 
+// The hosts file is the machine's: a save keeps its order, its comments,
+// the other tools' blocks and the indented entry, so that localhost stays
+// the first name of 127.0.0.1, and adds the new server in a block of its own.
+TEST_F(SavedWindow, SaveOnASharedFileChangesOnlyWhatTheRunChanged)
+{
+    startWithHosts(test::sharedHosts);
+    EXPECT_GE(window->hostTable().findByName("ci.corp.example"), 0) << "an indented line is an entry";
+    window->hostTable().add("aaa.example.org", "192.0.2.30");
+    window->setCommandEnabled(window->cmdSave, true);
+    window->cmdSave->click();
+    EXPECT_EQ(readFile(systemPath("hosts")), test::sharedHosts + "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
+    EXPECT_EQ(readFile(systemPath("hosts.bak")), test::sharedHosts);
+}
+
+// Another program changes the file while the window is open: the save keeps
+// its line and its removal, and the list and the count follow the file.
+TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
+{
+    startWithHosts(test::sharedHosts);
+    HostTable &table = window->hostTable();
+    table.add("aaa.example.org", "192.0.2.30");
+    ASSERT_GE(table.findByName("nas.home.arpa nas"), 0);
+    table.removeAt(table.currentEntry());
+    window->setCommandEnabled(window->cmdSave, true);
+    const QByteArray theirs =
+        QByteArray(test::sharedHosts).replace("0.0.0.0 tracker.example.net\n", "") +
+        "172.17.0.2 registry.docker.internal\n";
+    writeFile(systemPath("hosts"), theirs);
+
+    window->cmdSave->click();
+    EXPECT_EQ(readFile(systemPath("hosts")),
+              QByteArray(theirs).replace("192.0.2.10  nas.home.arpa nas\n", "") +
+                  "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
+    EXPECT_EQ(readFile(systemPath("hosts.bak")), theirs);
+    EXPECT_EQ(window->panel2(),
+              "Modifies to the Hosts database saved; another program's entries: 1 added, 1 removed");
+    const QStringList listed = entries();
+    EXPECT_TRUE(listed.contains("registry.docker.internal/172.17.0.2"));
+    EXPECT_FALSE(listed.contains("tracker.example.net/0.0.0.0"));
+    EXPECT_EQ(window->lstDns->model()->rowCount(), listed.size());
+    EXPECT_EQ(window->panel1(), QStringLiteral("Servers known: %1 ").arg(listed.size()));
+    EXPECT_FALSE(window->hostTable().isModified());
+    EXPECT_FALSE(window->cmdSave->isEnabled());
+}
+
+// A file that cannot be read again at the save is not written over.
+TEST_F(SavedWindow, FileThatCannotBeReadAtSaveIsNotWritten)
+{
+    startChanged();
+    ASSERT_TRUE(QFile::remove(systemPath("hosts")));
+    // /proc/self/mem opens as a regular file but every read at offset 0 fails.
+    ASSERT_TRUE(QFile::link("/proc/self/mem", systemPath("hosts")));
+    window->cmdSave->click();
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].title, "Error message");
+    EXPECT_TRUE(prompter.boxes()[0].text.startsWith("The Hosts database could not be saved to "));
+    EXPECT_FALSE(QFile::exists(systemPath("hosts.bak")));
+    EXPECT_TRUE(window->hostTable().isModified());
+    EXPECT_TRUE(window->cmdSave->isEnabled());
+}
+
 TEST_F(SavedWindow, SaveIntoReadOnlyDirectoryKeepsEverything)
 {
     startChanged();

@@ -340,18 +340,21 @@ TEST_F(BookmarkFixture, NamesAreLookedUpInAlphabeticalOrderWithoutRegardToCase)
     EXPECT_EQ(resolver->asked, order);
 }
 
-// A name is dropped when the table has an entry of that very name or the
-// scans collected it before, case aside; a longer known name drops nothing.
+// A name is dropped when the table has an entry of that very name, or a
+// line that names it among several, or the scans collected it before, case
+// aside; a longer known name drops nothing.
 TEST_F(BookmarkFixture, CollectsEachNewServerOnceInTheCaseFirstRead)
 {
-    startScanning("192.0.2.1 files.example.org\n192.0.2.2 News.example.org\n");
+    startScanning("192.0.2.1 files.example.org\n192.0.2.2 News.example.org\n"
+                  "192.0.2.11 www.example.org www # web server\n");
     useFavourites({{"A/One.url", shortcut("https://Mail.example.org/")},
                    {"A/Two.url", shortcut("https://news.EXAMPLE.org/today")},
                    {"B.url", "[DEFAULT]\r\nBASEURL=http://shop.example.org/\r\n[InternetShortcut]\r\n"
                              "URL=http://shop.example.org/cart\r\n"},
                    {"C.url", shortcut("ftp://files.example:2121/pub")},
                    {"D.url", shortcut("file:///C:/page.htm")}});
-    useBookmarkFile({"mail.example.org", "files.example.org", "Shop.example.org", "web.example.org"});
+    useBookmarkFile(
+        {"mail.example.org", "files.example.org", "Shop.example.org", "web.example.org", "WWW.example.org"});
     scan();
     finishRun();
     EXPECT_EQ(collected(),

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <signal.h>
@@ -236,15 +237,84 @@ TEST_F(Journey, TwoNamesAddedAndSavedAtExit)
     ASSERT_TRUE(kestrix->waitForEnd());
 
     EXPECT_EQ(readFile(systemPath("hosts.bak")), old);
-    // The old entries and the new ones, sorted by name.
-    EXPECT_EQ(QString::fromUtf8(readFile(systemPath("hosts"))).toStdString(),
-              "192.0.2.10 alpha.example.org\n"
-              "127.0.1.1 demo-machine\n"
-              "ff02::1 ip6-allnodes\n"
-              "ff02::2 ip6-allrouters\n"
-              "127.0.0.1 localhost\n"
-              "::1 localhost ip6-localhost ip6-loopback\n"
-              "192.0.2.20 www.beta.example.org\n");
+    // The file as it was, then Kestrix's block with the new names in the list's order.
+    EXPECT_EQ(readFile(systemPath("hosts")).toStdString(), (old + "# Added by Kestrix\n"
+                                                                  "192.0.2.10 alpha.example.org\n"
+                                                                  "192.0.2.20 www.beta.example.org\n")
+                                                               .toStdString());
+}
+
+// A hosts file as it is on a machine in use: the system's lines, the home
+// network with several names and comments on a line, a container tool's
+// block, a line indented by hand, a block list. Another program adds a line
+// while Kestrix is open; the save at exit keeps every byte of both.
+TEST_F(Journey, ASharedHostsFileKeepsItsLinesAndAnotherProgramsAddition)
+{
+    const QByteArray shared = "127.0.0.1\tlocalhost\n"
+                              "127.0.1.1\tdemo-machine\n"
+                              "\n"
+                              "# The following lines are desirable for IPv6 capable hosts\n"
+                              "::1     localhost ip6-localhost ip6-loopback\n"
+                              "ff02::1 ip6-allnodes\n"
+                              "ff02::2 ip6-allrouters\n"
+                              "\n"
+                              "# Home network\n"
+                              "192.0.2.1 router.home.example.org router\n"
+                              "192.0.2.11 www.example.org www # web server\n"
+                              "192.0.2.12\tprinter.home.example.org printer\t# upstairs\n"
+                              "\n"
+                              "# Added by Docker Desktop\n"
+                              "192.168.65.2 host.docker.internal\n"
+                              "192.168.65.2 gateway.docker.internal\n"
+                              "# To allow the same kube context to work on the host and the container:\n"
+                              "127.0.0.1 kubernetes.docker.internal\n"
+                              "# End of section\n"
+                              "\n"
+                              "# Build server, over the VPN\n"
+                              "    10.20.0.7\tci.corp.example\n"
+                              "\n"
+                              "# Blocked\n"
+                              "0.0.0.0 ads.example.net\n"
+                              "0.0.0.0 tracker.example.net\n";
+    writeFile(systemPath("hosts"), shared);
+    DnsServer dns({QStringLiteral("address=/nas.example.org/192.0.2.40")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    setOption(QStringLiteral("DnsServers"), dns.serverList());
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    const QByteArray other = "192.0.2.200 other.example.org\n";
+    {
+        QFile hosts(systemPath("hosts"));
+        ASSERT_TRUE(hosts.open(QIODevice::Append));
+        ASSERT_EQ(hosts.write(other), other.size());
+    }
+
+    desktop().type(main, QStringLiteral("nas.example.org"));
+    desktop().keys(main, {QStringLiteral("Return")});
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    screenshot("shared-hosts-file");
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForEnd());
+
+    EXPECT_EQ(readFile(systemPath("hosts")).toStdString(),
+              (shared + other + "# Added by Kestrix\n192.0.2.40 nas.example.org\n").toStdString());
+    EXPECT_EQ(readFile(systemPath("hosts.bak")), shared + other);
+
+    // The change as a reviewer reads it, from the file the user had to the
+    // one Kestrix left.
+    writeFile(path("hosts.before"), shared);
+    QProcess diff;
+    diff.start(QStringLiteral("diff"),
+               {QStringLiteral("-u"), QStringLiteral("--label"), QStringLiteral("hosts (before)"),
+                QStringLiteral("--label"), QStringLiteral("hosts (after)"), path("hosts.before"),
+                systemPath("hosts")});
+    ASSERT_TRUE(diff.waitForFinished(10000));
+    EXPECT_EQ(diff.exitCode(), 1) << diff.readAllStandardError().toStdString();
+    std::cout << "---- diff -u of the hosts file, before the run and after it ----\n"
+              << diff.readAllStandardOutput().toStdString() << "---- end of diff ----\n";
 }
 
 TEST_F(Journey, MinimisedToTheTrayAndBackThenEndedFromTheTrayMenu)

@@ -8,6 +8,7 @@
 // and no look-up leaves for a name server.
 
 #include "hostsdb/HostsFile.h"
+#include "support/Samples.h"
 #include "support/TestFiles.h"
 
 #include <QProcess>
@@ -20,25 +21,6 @@ namespace {
 
 using test::readFile;
 using test::writeFile;
-
-// Debian's stock file, a container tool's block that also maps 127.0.0.1,
-// and a build server's line indented by hand.
-const QByteArray sharedHosts = "127.0.0.1\tlocalhost\n"
-                               "127.0.1.1\tdebian\n"
-                               "\n"
-                               "# The following lines are desirable for IPv6 capable hosts\n"
-                               "::1     localhost ip6-localhost ip6-loopback\n"
-                               "ff02::1 ip6-allnodes\n"
-                               "ff02::2 ip6-allrouters\n"
-                               "\n"
-                               "# Added by Docker Desktop\n"
-                               "192.168.65.2 host.docker.internal\n"
-                               "192.168.65.2 gateway.docker.internal\n"
-                               "# To allow the same kube context to work on the host and the container:\n"
-                               "127.0.0.1 kubernetes.docker.internal\n"
-                               "# End of section\n"
-                               "\n"
-                               "    10.20.0.7\tci.corp.example\n";
 
 struct Answer
 {
@@ -115,7 +97,9 @@ TEST_F(SystemLookup, SavedFileStillAnswersLocalhostAndTheIndentedEntry)
                      << why.toStdString();
 
     const QByteArray realHosts = readFile(QStringLiteral("/etc/hosts"));
-    writeFile(path("hosts"), sharedHosts);
+    // The stock lines first, a container tool's block that also maps
+    // 127.0.0.1 further down, and a line indented by hand.
+    writeFile(path("hosts"), test::sharedHosts);
     HostsFile::LoadResult loaded = HostsFile::load(dir());
     ASSERT_TRUE(loaded.found);
     HostTable table;

@@ -116,6 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"helper_refused", Mode::Fail, test::StandInLauncher::failReason}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// What another program wrote meanwhile is merged before the helper is
+// given the file, and the table follows what the helper wrote.
+TEST_F(PrivilegedWindow, TheHelperIsGivenTheMergedFile)
+{
+    startChanged();
+    const QByteArray theirs = kOld + "172.17.0.2 registry.docker.internal\n";
+    writeFile(systemPath("hosts"), theirs);
+    lockSystemDir();
+    standIn->setMode(Mode::Act);
+    {
+        test::Unprivileged asUser;
+        window->cmdSave->click();
+    }
+    const QByteArray merged = theirs + "# Added by Kestrix\n192.0.2.7 www.example.org\n";
+    EXPECT_EQ(standIn->lastInput(), merged);
+    EXPECT_EQ(readFile(systemPath("hosts")), merged);
+    EXPECT_EQ(readFile(systemPath("hosts.bak")), theirs);
+    EXPECT_EQ(entries(), (QStringList{"localhost/127.0.0.1", "registry.docker.internal/172.17.0.2",
+                                      "www.example.org/192.0.2.7"}));
+    EXPECT_FALSE(window->hostTable().isModified());
+}
+
 struct ExitCase
 {
     const char *name;

@@ -144,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{.label = "KnownInBackgroundTellsOnlyTheTray", .input = "b.example.org", .background = true,
                 .entries = {kB}, .panel1 = "Servers known: 1 ", .panel2 = kKnownPanel, .action = "Already known!",
                 .light = Light::Red, .trayTip = "Server already known!", .box = "b.example.org"},
+        // A line of several names knows each of them.
+        AddCase{.label = "KnownOnALineOfSeveralNames", .input = "WWW.example.org\nwww\nnews.example.org",
+                .hosts = "192.0.2.11 www.example.org www # web server\n", .asked = {"news.example.org"},
+                .entries = {"news.example.org/192.0.2.2", "www.example.org www # web server/192.0.2.11"},
+                .panel1 = "Servers known: 2 ", .panel2 = "192.0.2.2", .action = "Done!", .light = Light::Green,
+                .added = {"news.example.org"},
+                .messages = {"Server WWW.example.org already known", "Server www already known"},
+                .box = "news.example.org"},
         // A stored name that merely begins with the typed one is another server.
         AddCase{.label = "LongerStoredNameIsAnotherServer", .input = "news.example.org",
                 .hosts = "10.0.0.9 news.example.org.au\n", .asked = {"news.example.org"},
