@@ -1,9 +1,14 @@
-// Any bytes as a hosts file: loaded into the table and written back, the text
-// must be one the privileged helper takes and that loads to the same table.
+// Any bytes as a hosts file, loaded into the table and saved back:
+// - with nothing changed, the save writes the file's own lines, each ended by LF;
+// - with entries deleted, readdressed and added, what is written loads to
+//   the same table, and the table, now pointing into it, says so too;
+// - merged into any other file (the input's second half, as if another
+//   program had written it), no line of that file that is not an entry is
+//   lost or moved out of order, and the added server is there.
 
 #include "FuzzCheck.h"
+#include "hostsdb/HostsEdit.h"
 #include "hostsdb/HostsFile.h"
-#include "hostsdb/HostsLimits.h"
 
 #include <cstdint>
 
@@ -11,52 +16,80 @@ using namespace kestrix;
 
 namespace {
 
-bool isBlank(char c)
+bool sameRows(const HostTable &a, const HostTable &b)
 {
-    return c == ' ' || c == '\t';
+    if (a.count() != b.count())
+        return false;
+    for (qsizetype i = 0; i < a.count(); ++i) {
+        if (a.nameBytes(i) != b.nameBytes(i) || a.addressBytes(i) != b.addressBytes(i))
+            return false;
+    }
+    return true;
 }
 
-// "address name" with one blank between, or a bare name (a line of the file
-// that had no address); either way a line the next load reads again.
-void checkLine(QByteArrayView line)
+// Deletes and readdresses entries as the input's own bytes say, and adds one.
+void change(HostTable &table, QByteArrayView choices)
 {
-    FUZZ_CHECK(!line.isEmpty());
-    FUZZ_CHECK(std::size_t(line.size()) <= kMaxHostsLineBytes);
-    FUZZ_CHECK(!line.contains('\0') && !line.contains('\r'));
-    FUZZ_CHECK(line[0] != '#' && !isBlank(line[0]));
-    qsizetype sep = 0;
-    while (sep < line.size() && !isBlank(line[sep]))
-        ++sep;
-    if (sep < line.size()) {
-        FUZZ_CHECK(line[sep] == ' ');
-        FUZZ_CHECK(sep + 1 == line.size() || !isBlank(line[sep + 1]));
+    std::vector<qsizetype> gone;
+    for (qsizetype i = 0; i < table.count() && !choices.isEmpty(); ++i) {
+        const int choice = uchar(choices[i % choices.size()]) % 3;
+        if (choice == 0)
+            gone.push_back(i);
+        // Verify gives a new address only to a name that resolves, never
+        // to one near the line limit.
+        else if (choice == 1 && table.nameBytes(i).size() < 1024)
+            table.replaceAddress(i, QStringLiteral("192.0.2.1"));
     }
+    table.removeEntries(gone);
+    table.add(QStringLiteral("added.example.org"), QStringLiteral("192.0.2.2"));
+}
+
+bool isEntry(QByteArrayView line)
+{
+    HostsFile::Fields fields;
+    return HostsFile::readEntry(line, &fields);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+
     HostTable table;
-    table.reset(HostsFile::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))));
-    const QByteArray text = table.toHostsText();
+    table.reset(HostsFile::parse(input));
+    QByteArray withLf;
+    for (QByteArrayView line : HostsEdit::splitLines(input))
+        withLf.append(line).append('\n');
+    FUZZ_CHECK(HostsEdit::edit(table, input).text == withLf);
 
-    FUZZ_CHECK(text.isEmpty() || text.endsWith('\n'));
-    qsizetype lines = 0;
-    for (qsizetype from = 0; from < text.size();) {
-        const qsizetype end = text.indexOf('\n', from);
-        checkLine(QByteArrayView(text).sliced(from, end - from));
-        from = end + 1;
-        ++lines;
-    }
-    FUZZ_CHECK(lines == table.count());
+    change(table, input);
+    const HostsEdit::Edit saved = HostsEdit::edit(table, input);
+    FUZZ_CHECK(!saved.merged);
+    HostTable fromFile;
+    fromFile.reset(HostsFile::parse(saved.text));
+    FUZZ_CHECK(sameRows(table, fromFile));
+    HostsEdit::adopt(table, saved);
+    FUZZ_CHECK(sameRows(table, fromFile));
+    FUZZ_CHECK(HostsEdit::edit(table, saved.text).text == saved.text);
 
-    HostTable again;
-    again.reset(HostsFile::parse(text));
-    FUZZ_CHECK(again.count() == table.count());
-    for (qsizetype i = 0; i < table.count(); ++i) {
-        FUZZ_CHECK(again.nameBytes(i) == table.nameBytes(i));
-        FUZZ_CHECK(again.addressBytes(i) == table.addressBytes(i));
+    const QByteArray base = input.first(input.size() / 2);
+    const QByteArray theirs = input.sliced(input.size() / 2);
+    HostTable ours;
+    ours.reset(HostsFile::parse(base));
+    change(ours, theirs);
+    const HostsEdit::Edit merged = HostsEdit::edit(ours, theirs);
+    const std::vector<QByteArrayView> out = HostsEdit::splitLines(merged.text);
+    size_t next = 0;
+    for (QByteArrayView line : HostsEdit::splitLines(theirs)) {
+        if (isEntry(line))
+            continue;
+        while (next < out.size() && out[next] != line)
+            ++next;
+        FUZZ_CHECK(next < out.size());
+        ++next;
     }
+    FUZZ_CHECK(merged.text.contains("\n192.0.2.2 added.example.org\n") ||
+               merged.text.startsWith("192.0.2.2 added.example.org\n"));
     return 0;
 }

@@ -269,7 +269,8 @@ bool frmMain::SaveHostsFile(HostsEdit::Edit *merged)
     HostsFile::SaveResult saved;
     {
         WaitCursor wait;
-        saved = throughHelper ? HostsFile::prepare(m_windowsDir, m_hosts) : HostsFile::save(m_windowsDir, m_hosts);
+        saved = throughHelper ? HostsFile::prepare(m_windowsDir, m_hosts)
+                              : HostsFile::save(m_windowsDir, m_hosts);
     }
     if (!saved) {
         m_services.prompter->error(this, QStringLiteral("The Hosts database could not be saved to %1: %2")

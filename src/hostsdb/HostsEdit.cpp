@@ -111,11 +111,14 @@ void matchSmall(const std::vector<QByteArrayView> &base, const std::vector<QByte
     // common[i][j]: the longest common run of base lines from b0 + i and
     // theirs lines from t0 + j.
     std::vector<std::uint32_t> common(size_t((n + 1) * (m + 1)), 0);
-    const auto at = [&](qsizetype i, qsizetype j) -> std::uint32_t & { return common[size_t(i * (m + 1) + j)]; };
+    const auto at = [&](qsizetype i, qsizetype j) -> std::uint32_t & {
+        return common[size_t(i * (m + 1) + j)];
+    };
     for (qsizetype i = n - 1; i >= 0; --i) {
         for (qsizetype j = m - 1; j >= 0; --j) {
-            at(i, j) = base[size_t(r.b0 + i)] == theirs[size_t(r.t0 + j)] ? at(i + 1, j + 1) + 1
-                                                                          : std::max(at(i + 1, j), at(i, j + 1));
+            at(i, j) = base[size_t(r.b0 + i)] == theirs[size_t(r.t0 + j)]
+                           ? at(i + 1, j + 1) + 1
+                           : std::max(at(i + 1, j), at(i, j + 1));
         }
     }
     for (qsizetype i = 0, j = 0; i < n && j < m;) {
@@ -203,7 +206,8 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     const QByteArrayView base = table.fileText();
     const std::vector<QByteArrayView> baseLines = splitLines(base);
     out.merged = onDisk != base;
-    const std::vector<QByteArrayView> theirLines = out.merged ? splitLines(onDisk) : std::vector<QByteArrayView>{};
+    const std::vector<QByteArrayView> theirLines =
+        out.merged ? splitLines(onDisk) : std::vector<QByteArrayView>{};
     const std::vector<QByteArrayView> &theirs = out.merged ? theirLines : baseLines;
     const std::vector<qsizetype> map = out.merged ? matchLines(baseLines, theirs) : std::vector<qsizetype>{};
 

@@ -232,7 +232,8 @@ TEST_F(SavedWindow, SaveOnASharedFileChangesOnlyWhatTheRunChanged)
     window->hostTable().add("aaa.example.org", "192.0.2.30");
     window->setCommandEnabled(window->cmdSave, true);
     window->cmdSave->click();
-    EXPECT_EQ(readFile(systemPath("hosts")), test::sharedHosts + "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
+    EXPECT_EQ(readFile(systemPath("hosts")),
+              test::sharedHosts + "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
     EXPECT_EQ(readFile(systemPath("hosts.bak")), test::sharedHosts);
 }
 
@@ -246,9 +247,8 @@ TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
     ASSERT_GE(table.findByName("nas.home.arpa nas"), 0);
     table.removeAt(table.currentEntry());
     window->setCommandEnabled(window->cmdSave, true);
-    const QByteArray theirs =
-        QByteArray(test::sharedHosts).replace("0.0.0.0 tracker.example.net\n", "") +
-        "172.17.0.2 registry.docker.internal\n";
+    const QByteArray theirs = QByteArray(test::sharedHosts).replace("0.0.0.0 tracker.example.net\n", "") +
+                              "172.17.0.2 registry.docker.internal\n";
     writeFile(systemPath("hosts"), theirs);
 
     window->cmdSave->click();

@@ -123,10 +123,10 @@ TEST(HostTable, KnowsEachNameOfALineOfSeveral)
     {
         const char *name;
         bool known;
-    } cases[] = {{"www.example.org", true}, {"WWW", true},           {"ip6-localhost", true},
-                 {"single.example.org", true}, {"glued.example.org", true}, {"web", false},
-                 {"server", false},           {"#", false},          {"www.example", false},
-                 {"", false}};
+    } cases[] = {
+        {"www.example.org", true},   {"WWW", true},  {"ip6-localhost", true}, {"single.example.org", true},
+        {"glued.example.org", true}, {"web", false}, {"server", false},       {"#", false},
+        {"www.example", false},      {"", false}};
     for (const auto &c : cases)
         EXPECT_EQ(table->knowsName(QString::fromLatin1(c.name)), c.known) << c.name;
 

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostsLines,
     ::testing::Values(
         Reading{"comment_and_empty_line_skipped", "127.0.0.1 localhost\n# note\n\n", {"localhost/127.0.0.1"}},
-        Reading{"extra_blanks_in_front_of_name", "192.0.2.7    news.example.org\n", {"news.example.org/192.0.2.7"}},
+        Reading{"extra_blanks_in_front_of_name",
+                "192.0.2.7    news.example.org\n",
+                {"news.example.org/192.0.2.7"}},
         Reading{"several_names_and_comment_stay_one_name",
                 "192.0.2.7 a.example.org b.example.org # old\n",
                 {"a.example.org b.example.org # old/192.0.2.7"}},
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"indented_entries_are_entries",
                 " 192.0.2.7 blank.example.org\n\t10.0.0.2\ttab\n    10.20.0.7\tci.corp.example\n",
                 {"blank.example.org/192.0.2.7", "ci.corp.example/10.20.0.7", "tab/10.0.0.2"}},
-        Reading{"indented_comment_and_blank_line_skipped", "  # note\n \t \n10.0.0.1 kept\n", {"kept/10.0.0.1"}},
+        Reading{
+            "indented_comment_and_blank_line_skipped", "  # note\n \t \n10.0.0.1 kept\n", {"kept/10.0.0.1"}},
         Reading{"empty_name", "192.0.2.7 \n", {"/192.0.2.7"}},
         Reading{"tab_separates", "127.0.0.1\tlocalhost\n", {"localhost/127.0.0.1"}},
         Reading{"tabs_and_blanks_in_front_of_name",
@@ -176,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "192.0.2.7 a.example.org b.example.org # old\n"},
         Writing{"changed_address_rewritten_in_place",
                 kMixed,
-                {{}, {{"indented.example.org\t# kept as typed", "10.0.0.9"}, {"lonely.example.org", "10.0.0.8"}}, {}},
+                {{},
+                 {{"indented.example.org\t# kept as typed", "10.0.0.9"}, {"lonely.example.org", "10.0.0.8"}},
+                 {}},
                 "# made by hand\n"
                 "127.0.0.1\tlocalhost\n"
                 "\n"
@@ -212,33 +217,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "# Added by Kestrix\n192.0.2.9 old.example.org\n",
                 {{"old.example.org"}, {}, {{"new.example.org", "192.0.2.3"}}},
                 "# Added by Kestrix\n192.0.2.3 new.example.org\n"},
-        Writing{"added_to_an_empty_file", "", {{}, {}, {{"a.example.org", "192.0.2.4"}}},
+        Writing{"added_to_an_empty_file",
+                "",
+                {{}, {}, {{"a.example.org", "192.0.2.4"}}},
                 "# Added by Kestrix\n192.0.2.4 a.example.org\n"},
-        Writing{"everything_at_once_in_a_shared_file",
-                test::sharedHosts,
-                {{"ads.example.net"},
-                 {{"ci.corp.example", "10.20.0.8"}},
-                 {{"aaa.example.org", "192.0.2.30"}}},
-                "127.0.0.1\tlocalhost\n"
-                "127.0.1.1\tdebian\n"
-                "\n"
-                "# Home network\n"
-                "192.0.2.10  nas.home.arpa nas\n"
-                "192.0.2.11 www.example.org www # web server\n"
-                "10.20.0.8 ci.corp.example\n"
-                "\n"
-                "# Added by Docker Desktop\n"
-                "127.0.0.1 kubernetes.docker.internal\n"
-                "# End of section\n"
-                "\n"
-                "0.0.0.0 tracker.example.net\n"
-                "\n"
-                "# The following lines are desirable for IPv6 capable hosts\n"
-                "::1     localhost ip6-localhost ip6-loopback\n"
-                "ff02::1 ip6-allnodes\n"
-                "ff02::2 ip6-allrouters\n"
-                "# Added by Kestrix\n"
-                "192.0.2.30 aaa.example.org\n"}),
+        Writing{
+            "everything_at_once_in_a_shared_file",
+            test::sharedHosts,
+            {{"ads.example.net"}, {{"ci.corp.example", "10.20.0.8"}}, {{"aaa.example.org", "192.0.2.30"}}},
+            "127.0.0.1\tlocalhost\n"
+            "127.0.1.1\tdebian\n"
+            "\n"
+            "# Home network\n"
+            "192.0.2.10  nas.home.arpa nas\n"
+            "192.0.2.11 www.example.org www # web server\n"
+            "10.20.0.8 ci.corp.example\n"
+            "\n"
+            "# Added by Docker Desktop\n"
+            "127.0.0.1 kubernetes.docker.internal\n"
+            "# End of section\n"
+            "\n"
+            "0.0.0.0 tracker.example.net\n"
+            "\n"
+            "# The following lines are desirable for IPv6 capable hosts\n"
+            "::1     localhost ip6-localhost ip6-loopback\n"
+            "ff02::1 ip6-allnodes\n"
+            "ff02::2 ip6-allrouters\n"
+            "# Added by Kestrix\n"
+            "192.0.2.30 aaa.example.org\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A line holding a NUL byte or longer than the limit is no entry: the
@@ -253,7 +259,8 @@ TEST(HostsFile, LinesAResolverCannotReadAreNoEntriesButAreKept)
     HostTable table;
     table.reset(HostsFile::parse(file));
     EXPECT_EQ(table.toHostsText(), atLimit + "\n10.0.0.4 caf\xe9.example.org\n");
-    EXPECT_EQ(HostsEdit::edit(table, file).text, nul + "\n" + atLimit + "\n" + overLimit + "\n10.0.0.4 caf\xe9.example.org\n");
+    EXPECT_EQ(HostsEdit::edit(table, file).text,
+              nul + "\n" + atLimit + "\n" + overLimit + "\n10.0.0.4 caf\xe9.example.org\n");
 }
 
 struct Merging
@@ -307,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kLoaded,
                 kLoaded + "172.17.0.2 registry.docker.internal\n",
                 {{}, {}, {{"new.example.org", "192.0.2.3"}}},
-                kLoaded + "172.17.0.2 registry.docker.internal\n# Added by Kestrix\n192.0.2.3 new.example.org\n",
+                kLoaded +
+                    "172.17.0.2 registry.docker.internal\n# Added by Kestrix\n192.0.2.3 new.example.org\n",
                 1,
                 0},
         Merging{"their_removed_line_stays_removed",
