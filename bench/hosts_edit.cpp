@@ -84,8 +84,10 @@ bool measureSaves(const QString &file, int saves)
         return false;
     table.reset(std::move(loaded.content));
 
+    // The text a save writes when the file is as it was loaded: the file's
+    // own lines, checked against the table.
     const double textStart = nowMs();
-    const QByteArray text = table.toHostsText();
+    const QByteArray text = HostsEdit::edit(table, table.fileText()).text;
     const double textMs = nowMs() - textStart;
 
     std::vector<double> times;

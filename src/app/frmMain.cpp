@@ -320,8 +320,7 @@ void frmMain::cmdSave_Click()
     setCommandEnabled(cmdSave, false);
     m_hosts.setModified(false);
     if (written.merged) {
-        setPanel2(QStringLiteral("Modifies to the Hosts database saved; another program's entries: "
-                                 "%1 added, %2 removed")
+        setPanel2(QStringLiteral("Saved with another program's entries: %1 added, %2 removed")
                       .arg(written.othersAdded)
                       .arg(written.othersRemoved));
     } else {

@@ -193,8 +193,10 @@ void HostTable::reset(Content content)
     m_text = std::move(content.text);
     m_fileSize = std::uint32_t(m_text.size());
     m_entries = std::move(content.entries);
-    sortEntries();
+    // In file order the names are read one after the other; sorted, each
+    // would be a jump through the text.
     indexAllNames();
+    sortEntries();
     m_current = -1;
     endResetModel();
     setModified(false);

@@ -4,7 +4,10 @@
 #include "platform/TextLines.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace kestrix::HostsEdit {
@@ -32,6 +35,8 @@ bool endsBlock(QByteArrayView line)
 
 bool isMarker(QByteArrayView line)
 {
+    if (!line.startsWith('#'))
+        return false;
     while (!line.isEmpty() && isBlank(line.back()))
         line.chop(1);
     return line == QByteArrayView(kBlockMarker);
@@ -134,28 +139,6 @@ void matchSmall(const std::vector<QByteArrayView> &base, const std::vector<QByte
     }
 }
 
-QByteArray entryLine(QByteArrayView address, QByteArrayView name)
-{
-    // An entry without an address is written bare: a leading blank would
-    // make it a different line.
-    if (address.isEmpty())
-        return name.toByteArray();
-    QByteArray line;
-    line.reserve(address.size() + 1 + name.size());
-    line.append(address).append(' ').append(name);
-    return line;
-}
-
-// A row written in the "address name" form at `start` of line `line`.
-HostTable::Entry freshEntry(const HostTable::Entry &old, std::uint32_t start, std::uint32_t line)
-{
-    HostTable::Entry e = old;
-    e.addressOffset = start;
-    e.nameOffset = start + (old.addressLength ? old.addressLength + 1 : 0);
-    e.line = line;
-    return e;
-}
-
 } // namespace
 
 std::vector<QByteArrayView> splitLines(QByteArrayView text)
@@ -200,6 +183,106 @@ std::vector<qsizetype> matchLines(const std::vector<QByteArrayView> &base,
     return map;
 }
 
+namespace {
+
+// The new file is measured first and then filled with plain copies, both by
+// the same walk through its lines: appending line by line would check the
+// buffer's room and sharing twice per line.
+class Measure
+{
+public:
+    void line(QByteArrayView text) { m_size += text.size() + 1; }
+    void entry(QByteArrayView address, QByteArrayView name)
+    {
+        m_size += (address.isEmpty() ? 0 : address.size() + 1) + name.size() + 1;
+    }
+    qsizetype size() const { return m_size; }
+
+private:
+    qsizetype m_size = 0;
+};
+
+class Fill
+{
+public:
+    explicit Fill(QByteArray &text) : m_begin(text.data()), m_to(text.data()) {}
+
+    void line(QByteArrayView text)
+    {
+        copy(text);
+        *m_to++ = '\n';
+        ++m_lines;
+    }
+    void entry(QByteArrayView address, QByteArrayView name)
+    {
+        // An entry without an address is written bare: a leading blank would
+        // make it another line.
+        if (!address.isEmpty()) {
+            copy(address);
+            *m_to++ = ' ';
+        }
+        line(name);
+    }
+    // Where the next line starts, and its number.
+    std::uint32_t offset() const { return std::uint32_t(m_to - m_begin); }
+    std::uint32_t lines() const { return m_lines; }
+
+private:
+    void copy(QByteArrayView text)
+    {
+        if (!text.isEmpty())
+            std::memcpy(m_to, text.data(), size_t(text.size()));
+        m_to += text.size();
+    }
+
+    char *m_begin;
+    char *m_to;
+    std::uint32_t m_lines = 0;
+};
+
+// Where the lines of the loaded file went in the new one. Lines move in
+// runs (everything between two changes moves alike), so a run is noted by
+// where it begins and how far it moved, and a row finds its run among a few.
+class Moves
+{
+public:
+    void note(std::uint32_t line, std::uint32_t from, std::uint32_t to, std::uint32_t newLine)
+    {
+        const Run run{line, std::int64_t(to) - from, std::int64_t(newLine) - line};
+        if (m_runs.empty() || m_runs.back().bytes != run.bytes || m_runs.back().lines != run.lines)
+            m_runs.push_back(run);
+    }
+    // A line left as it was: its entry moves with its run.
+    void move(HostTable::Entry &e) const
+    {
+        const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), e.line,
+                                          [](std::uint32_t line, const Run &r) { return line < r.line; }) -
+                         1;
+        e.addressOffset = std::uint32_t(e.addressOffset + run->bytes);
+        e.nameOffset = std::uint32_t(e.nameOffset + run->bytes);
+        e.line = std::uint32_t(e.line + run->lines);
+    }
+
+private:
+    struct Run
+    {
+        std::uint32_t line; // the first line of the loaded file in the run
+        std::int64_t bytes;
+        std::int64_t lines;
+    };
+    std::vector<Run> m_runs;
+};
+
+// A row written afresh as "address name" at `offset`, on line `line`.
+void placeEntry(HostTable::Entry &e, std::uint32_t offset, std::uint32_t line)
+{
+    e.addressOffset = offset;
+    e.nameOffset = offset + (e.addressLength ? e.addressLength + 1 : 0);
+    e.line = line;
+}
+
+} // namespace
+
 Edit edit(const HostTable &table, QByteArrayView onDisk)
 {
     Edit out;
@@ -211,26 +294,33 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     const std::vector<QByteArrayView> &theirs = out.merged ? theirLines : baseLines;
     const std::vector<qsizetype> map = out.merged ? matchLines(baseLines, theirs) : std::vector<qsizetype>{};
 
-    // Which row still holds each line the table was loaded from; the rows
-    // added in this run, in the table's order.
-    std::vector<qsizetype> rowOf(baseLines.size(), -1);
+    // What the run did to the lines it loaded: which still hold a row, which
+    // of those have a new address (and their rows), and the rows added in
+    // this run, in the table's order. One byte a line keeps the marks close
+    // together, however the sorted rows jump through the file.
+    enum : std::uint8_t { kGone, kKept, kReaddressed };
+    std::vector<std::uint8_t> held(baseLines.size(), kGone);
+    std::vector<std::pair<std::uint32_t, qsizetype>> readdressed;
     std::vector<qsizetype> added;
     for (qsizetype row = 0; row < table.count(); ++row) {
         const std::uint32_t line = table.entry(row).line;
-        if (line == HostTable::kNewLine)
+        if (line == HostTable::kNewLine) {
             added.push_back(row);
-        else
-            rowOf[line] = row;
+        } else if (table.addressChanged(row)) {
+            held[line] = kReaddressed;
+            readdressed.emplace_back(line, row);
+        } else {
+            held[line] = kKept;
+        }
     }
 
     // Where another program changed an entry line that this run changed too,
     // its new line is found by the entry's name among the lines it wrote in
     // that place; a line it removed has none.
-    std::vector<bool> theirsMatched;
     std::vector<qsizetype> matchedBefore, matchedAfter;
     std::unordered_multimap<std::string_view, qsizetype> theirNew;
     if (out.merged) {
-        theirsMatched.assign(theirs.size(), false);
+        std::vector<bool> theirsMatched(theirs.size(), false);
         matchedBefore.assign(baseLines.size(), -1);
         matchedAfter.assign(baseLines.size(), qsizetype(theirs.size()));
         qsizetype last = -1;
@@ -253,11 +343,14 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
                 theirNew.emplace(view(theirs[t].sliced(f.nameStart, f.nameLength)), qsizetype(t));
         }
     }
-    const auto theirLineOf = [&](size_t b, const HostsFile::Fields &f) -> qsizetype {
+    const auto theirLineOf = [&](size_t b) -> qsizetype {
         if (!out.merged)
             return qsizetype(b);
         if (map[b] >= 0)
             return map[b];
+        HostsFile::Fields f;
+        if (!HostsFile::readEntry(baseLines[b], &f))
+            return -1;
         const auto [first, last] = theirNew.equal_range(view(baseLines[b].sliced(f.nameStart, f.nameLength)));
         for (auto it = first; it != last; ++it) {
             if (it->second > matchedBefore[b] && it->second < matchedAfter[b]) {
@@ -275,19 +368,22 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     std::vector<qsizetype> fate(theirs.size(), kKeep);
     for (size_t b = 0; b < baseLines.size(); ++b) {
         HostsFile::Fields f;
-        if (!HostsFile::readEntry(baseLines[b], &f))
-            continue;
-        const qsizetype row = rowOf[b];
-        const bool rewritten = row >= 0 && table.addressChanged(row);
-        if (row >= 0 && !rewritten) {
+        if (held[b] == kKept) {
             if (out.merged && map[b] < 0)
                 ++out.othersRemoved;
-            continue;
+        } else if (held[b] == kGone && HostsFile::readEntry(baseLines[b], &f)) {
+            // A deleted entry; other lines that hold none (comments, empty
+            // lines, lines no resolver reads) are never touched.
+            const qsizetype t = theirLineOf(b);
+            if (t >= 0)
+                fate[size_t(t)] = kDrop;
         }
-        const qsizetype t = theirLineOf(b, f);
+    }
+    for (const auto &[line, row] : readdressed) {
+        const qsizetype t = theirLineOf(line);
         if (t >= 0)
-            fate[size_t(t)] = rewritten ? row : kDrop;
-        else if (rewritten)
+            fate[size_t(t)] = row;
+        else
             ++out.othersRemoved;
     }
     // Their new entry lines that no change of this run took over.
@@ -305,61 +401,64 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
         }
     }
 
-    QByteArray &text = out.text;
-    text.reserve(onDisk.size() + qsizetype(added.size()) * 48 + qsizetype(sizeof kBlockMarker) + 1);
-    std::vector<std::uint32_t> startOf(out.merged ? 0 : theirs.size());
-    std::vector<std::uint32_t> lineOf(out.merged ? 0 : theirs.size());
-    std::vector<std::uint32_t> addedStart, addedLine;
-    std::uint32_t lines = 0;
-    const auto writeAdded = [&] {
-        for (qsizetype row : added) {
-            addedStart.push_back(std::uint32_t(text.size()));
-            addedLine.push_back(lines++);
-            appendLine(text, entryLine(table.addressBytes(row), table.nameBytes(row)));
+    // Where the rows land, for a table that goes on with the new file.
+    Moves moves;
+    std::vector<std::array<std::uint32_t, 3>> rewrittenAt; // old line, offset, line
+    std::vector<std::array<std::uint32_t, 2>> addedAt;     // offset, line
+    const auto walk = [&](auto &sink) {
+        constexpr bool filling = std::is_same_v<std::decay_t<decltype(sink)>, Fill>;
+        const auto writeAdded = [&] {
+            for (qsizetype row : added) {
+                if constexpr (filling)
+                    addedAt.push_back({sink.offset(), sink.lines()});
+                sink.entry(table.addressBytes(row), table.nameBytes(row));
+            }
+        };
+        for (size_t t = 0; t < theirs.size(); ++t) {
+            const qsizetype fated = fate[t];
+            if (fated == kKeep) {
+                if constexpr (filling) {
+                    if (!out.merged)
+                        moves.note(std::uint32_t(t), std::uint32_t(theirs[t].data() - base.data()),
+                                   sink.offset(), sink.lines());
+                }
+                sink.line(theirs[t]);
+            } else if (fated >= 0) {
+                if constexpr (filling)
+                    rewrittenAt.push_back({std::uint32_t(t), sink.offset(), sink.lines()});
+                sink.entry(table.addressBytes(fated), table.nameBytes(fated));
+            }
+            if (qsizetype(t) == blockEnd)
+                writeAdded();
+        }
+        if (blockEnd < 0 && !added.empty()) {
+            sink.line(kBlockMarker);
+            writeAdded();
         }
     };
-    for (size_t t = 0; t < theirs.size(); ++t) {
-        const qsizetype fated = fate[t];
-        if (fated != kDrop) {
-            if (!out.merged) {
-                startOf[t] = std::uint32_t(text.size());
-                lineOf[t] = lines;
-            }
-            ++lines;
-            if (fated == kKeep)
-                appendLine(text, theirs[t]);
-            else
-                appendLine(text, entryLine(table.addressBytes(fated), table.nameBytes(fated)));
-        }
-        if (qsizetype(t) == blockEnd)
-            writeAdded();
-    }
-    if (blockEnd < 0 && !added.empty()) {
-        appendLine(text, kBlockMarker);
-        ++lines;
-        writeAdded();
-    }
+    Measure measure;
+    walk(measure);
+    out.text = QByteArray(measure.size(), Qt::Uninitialized);
+    Fill fill(out.text);
+    walk(fill);
 
     if (out.merged)
         return out;
     out.entries.reserve(size_t(table.count()));
     size_t next = 0;
     for (qsizetype row = 0; row < table.count(); ++row) {
-        const HostTable::Entry &e = table.entry(row);
+        HostTable::Entry e = table.entry(row);
         if (e.line == HostTable::kNewLine) {
-            out.entries.push_back(freshEntry(e, addedStart[next], addedLine[next]));
+            placeEntry(e, addedAt[next][0], addedAt[next][1]);
             ++next;
-        } else if (fate[e.line] == row) {
-            out.entries.push_back(freshEntry(e, startOf[e.line], lineOf[e.line]));
+        } else if (table.addressChanged(row)) {
+            const auto at = std::lower_bound(rewrittenAt.begin(), rewrittenAt.end(), e.line,
+                                             [](const auto &r, std::uint32_t line) { return r[0] < line; });
+            placeEntry(e, (*at)[1], (*at)[2]);
         } else {
-            // The line is as it was, maybe further up or down.
-            const auto oldStart = std::uint32_t(baseLines[e.line].data() - base.data());
-            HostTable::Entry moved = e;
-            moved.addressOffset = e.addressOffset - oldStart + startOf[e.line];
-            moved.nameOffset = e.nameOffset - oldStart + startOf[e.line];
-            moved.line = lineOf[e.line];
-            out.entries.push_back(moved);
+            moves.move(e);
         }
+        out.entries.push_back(e);
     }
     return out;
 }

@@ -256,8 +256,7 @@ TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
               QByteArray(theirs).replace("192.0.2.10  nas.home.arpa nas\n", "") +
                   "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
     EXPECT_EQ(readFile(systemPath("hosts.bak")), theirs);
-    EXPECT_EQ(window->panel2(),
-              "Modifies to the Hosts database saved; another program's entries: 1 added, 1 removed");
+    EXPECT_EQ(window->panel2(), "Saved with another program's entries: 1 added, 1 removed");
     const QStringList listed = entries();
     EXPECT_TRUE(listed.contains("registry.docker.internal/172.17.0.2"));
     EXPECT_FALSE(listed.contains("tracker.example.net/0.0.0.0"));
