@@ -35,8 +35,10 @@ HelpViewer *frmMain::helpViewer()
 {
     // A window of its own, as a help window is: it is not hidden with the
     // main window when that goes to the tray.
-    if (!m_help)
+    if (!m_help) {
         m_help = new HelpViewer(m_programDir, m_helpFile);
+        m_help->setWindowIcon(windowIcon());
+    }
     return m_help;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -192,7 +193,12 @@ void frmMain::cmdApply_Click()
     if (tagOf(chkShortcut) == kChanged) {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         settings.writeOption(QStringLiteral("Shortcut"), chkShortcut->isChecked());
-        if (chkShortcut->isChecked()) {
+        if (chkShortcut->isChecked() && !QFileInfo(desktop).isDir()) {
+            // The desktop is the folder the user's settings name; a user
+            // without one is not given a folder they never asked for.
+            m_services.prompter->error(
+                this, QStringLiteral("There is no desktop folder %1: no shortcut was made.").arg(desktop));
+        } else if (chkShortcut->isChecked()) {
             if (fCreateShellLink(desktop, kLauncherName, target, m_programDir) &&
                 desktopAsksForTrust(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
                 markTrusted(*m_services.shell, shellLinkPath(desktop, kLauncherName));

@@ -97,8 +97,10 @@ void frmMain::connectSignals()
     connect(chkShortcut, &QCheckBox::toggled, this, &frmMain::chkShortcut_Click);
     connect(chkStartup, &QCheckBox::toggled, this, &frmMain::chkStartup_Click);
     connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApply_Click);
+    // A click on the tab in front changes no tab, yet empties the panel too.
     connect(SSTab1->tabBar(), &QTabBar::tabBarClicked, this, &frmMain::SSTab1_Click);
     connect(SSTab1->tabBar(), &QTabBar::tabBarDoubleClicked, this, &frmMain::SSTab1_Click);
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmMain::SSTab1_Click);
 
     connect(mnuOpen, &QAction::triggered, this, &frmMain::mnuOpen_Click);
     connect(mnuSave, &QAction::triggered, this, &frmMain::cmdSave_Click);
@@ -320,7 +322,7 @@ void frmMain::cmdSave_Click()
     setCommandEnabled(cmdSave, false);
     m_hosts.setModified(false);
     if (written.merged) {
-        setPanel2(QStringLiteral("Saved with another program's entries: %1 added, %2 removed")
+        setPanel2(QStringLiteral("Saved; another program added %1 entries, removed %2")
                       .arg(written.othersAdded)
                       .arg(written.othersRemoved));
     } else {

@@ -142,21 +142,29 @@ void frmMain::setupUi()
     cmdApply->setEnabled(false);
 
     // "&Bookmarks"
+    int grown = 0; // how far the last frame grew
     const auto bookmarkFrame = [&](const char *frameName, const QString &caption, int frameTop,
                                    const char *labelName, const QString &prompt, const char *textName,
                                    const char *browseName, const char *pictureName, const QColor &colour,
                                    QLabel *&label, QLineEdit *&text, QToolButton *&browse, QLabel *&picture) {
         auto *frame =
             tab.at(named(new QGroupBox(caption, tabBookmarks), frameName), 120, frameTop, 4692, 972);
+        // This desktop draws the frame's title above its line, not on it: the
+        // prompt goes below the line, and what follows it further down, in a
+        // frame as much taller.
+        const int drop = std::max(0, frame->contentsRect().top() + 2 - tw.y(240));
+        const Placer inFrame{tw, -drop};
         label = named(new QLabel(prompt, frame), labelName);
-        label->move(tw.x(630), tw.y(240));
+        label->move(tw.x(630), tw.y(240) + drop);
         label->adjustSize();
-        text = top.at(named(new QLineEdit(frame), textName), 630, 480, 3372, 372);
-        browse =
-            top.at(named(new QToolButton(frame), browseName, QStringLiteral("Browse")), 4080, 480, 492, 375);
+        text = inFrame.at(named(new QLineEdit(frame), textName), 630, 480, 3372, 372);
+        browse = inFrame.at(named(new QToolButton(frame), browseName, QStringLiteral("Browse")), 4080, 480,
+                            492, 375);
         browse->setIcon(Icons::folder());
-        picture = top.at(named(new QLabel(frame), pictureName), 120, 420, 432, 432);
+        picture = inFrame.at(named(new QLabel(frame), pictureName), 120, 420, 432, 432);
         picture->setPixmap(Icons::browser(colour, std::min(picture->width(), picture->height())));
+        frame->resize(frame->width(), frame->height() + drop);
+        grown = drop;
         return frame;
     };
     Frame3 = bookmarkFrame("Frame3", QStringLiteral("Internet Explorer"), 480, "lblExplorer",
@@ -170,6 +178,7 @@ void frmMain::setupUi()
     cmdScanBookmarks = tab.at(button(tabBookmarks, "cmdScanBookmarks", QStringLiteral("S&can"),
                                      QStringLiteral("Finds Ip addresses of your bookmarks")),
                               3600, 2760, 1095, 375);
+    cmdScanBookmarks->move(cmdScanBookmarks->x(), cmdScanBookmarks->y() + grown);
     lstBookmarks = tab.at(named(new QListWidget(tabBookmarks), "lstBookmarks"), 2880, 2760, 612, 240);
     // Kept in order by the scans, which sort without regard to case.
     lstBookmarks->hide();

@@ -40,7 +40,7 @@ void frmMain::CheckHostsFile()
     const MsgAnswer answer = m_services.prompter->ask(
         this,
         QStringLiteral(
-            "There is no Hosts file in Windows dir. Would you like to copy Kestrix Hosts database in "
+            "There is no Hosts file in system dir. Would you like to copy Kestrix Hosts database in "
             "this directory?"),
         QStringLiteral("Search of the Hosts file"), MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgAnswer::Yes)

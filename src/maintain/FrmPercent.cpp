@@ -60,10 +60,15 @@ void FrmPercent::setupUi()
     move(tw.x(2988), tw.y(2772));
 }
 
+// A long name loses its middle, where names differ least, to the frame's
+// edge; the tooltip has it whole.
 void FrmPercent::setHostName(const QString &name)
 {
-    lblHostName->setText(name);
+    const int room = Frame1->contentsRect().right() + 1 - lblHostName->x();
+    lblHostName->setText(lblHostName->fontMetrics().elidedText(name, Qt::ElideMiddle, room));
+    lblHostName->setToolTip(name);
     lblHostName->adjustSize();
+    lblHostName->resize(std::min(lblHostName->width(), room), lblHostName->height());
 }
 
 void FrmPercent::showProgress(double value)

@@ -108,10 +108,11 @@ std::optional<QUrl> HelpViewer::load()
                 QStringLiteral("The help file %1 could not be read: %2").arg(path, file.errorString()));
             return std::nullopt;
         }
+        // A page on show is read again in place; any other is read by the
+        // caller's own step to its topic, so that the first topic opened
+        // is the first place in the history, with nothing to go back to.
         if (txtHelp->source().adjusted(QUrl::RemoveFragment) == url)
             txtHelp->reload();
-        else
-            txtHelp->setSource(url, QTextDocument::HtmlResource);
         m_loadedPath = path;
         m_loadedTime = info.lastModified();
         m_loadedSize = info.size();

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace kestrix {
 
@@ -26,6 +29,22 @@ QMessageBox::Icon toQt(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The window manager draws the title in a bold font of its own, between the
+// window's menu and its buttons: a box as narrow as its text ("No items
+// selected") would have its title cut to "Error mes...".
+void fitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int wanted =
+        QFontMetrics(bold).horizontalAdvance(box.windowTitle()) * 5 / 4 + 6 * box.fontMetrics().height();
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
 } // namespace
 
 MsgAnswer QtPrompter::ask(QObject *owner, const QString &text, const QString &title, MsgIcon icon,
@@ -43,6 +62,7 @@ MsgAnswer QtPrompter::ask(QObject *owner, const QString &text, const QString &ti
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    fitTitle(box);
     // A box asked while a long command shows the hourglass must still show
     // the normal pointer.
     const bool waiting = QApplication::overrideCursor() != nullptr;

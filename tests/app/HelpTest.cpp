@@ -124,7 +124,24 @@ TEST_F(Help, F1OpensTheTopicOfTheFocusedControl)
         c.control->setFocus();
         QTest::keyClick(window.get(), Qt::Key_F1);
         expectTopicInView(QLatin1String(c.topic));
+        // The first topic opened is the first place the window has been.
+        EXPECT_EQ(viewer()->cmdBack->isEnabled(), &c != &cases[0]) << c.topic;
     }
+    // The program's own icon, not the window manager's placeholder.
+    EXPECT_EQ(viewer()->windowIcon().cacheKey(), window->windowIcon().cacheKey());
+}
+
+// The help on the system's hosts file tells of the helper and its password
+// dialog, and never to run the window as root.
+TEST(ShippedHelp, TellsOfTheHelperNeverOfRunningTheWindowAsRoot)
+{
+    QFile file(kShippedHelp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(help.contains("kestrix-hosts-helper"));
+    EXPECT_TRUE(help.contains("password dialog"));
+    EXPECT_FALSE(help.contains("sudo -E"));
+    EXPECT_FALSE(help.contains("root shell"));
 }
 
 TEST_F(Help, HelpAndItsMenuEntryOpenTheContents)

@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
@@ -32,6 +34,7 @@ protected:
         qputenv("HOME", home.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
         qunsetenv("XDG_CURRENT_DESKTOP");
+        ASSERT_TRUE(QDir(home.path()).mkdir("Desktop"));
         registry.setString(RegRoot::CurrentUser, QString::fromUtf16(kShellFoldersKey), "Startup",
                            autostartDir());
     }
@@ -222,6 +225,34 @@ TEST_F(OptionsTab, LaunchersAppearAndDisappearWithTheirBoxes)
     EXPECT_TRUE(QFile::exists(home.filePath("Desktop/notes.txt")));
     EXPECT_EQ(settings(), "[Options]\nBackgroundMode=n\nShortcut=n\nStartup=n\n");
     EXPECT_TRUE(prompter.boxes().isEmpty()) << "a launcher that is not there is no error";
+}
+
+// The desktop is the folder the user's XDG settings name; without one,
+// no folder is made and the user is told.
+TEST_F(OptionsTab, TheDesktopLauncherGoesToTheUsersOwnDesktopFolder)
+{
+    ASSERT_TRUE(QDir(home.path()).rmdir("Desktop"));
+    ASSERT_TRUE(QDir(home.path()).mkpath(".config"));
+    writeFile(home.filePath(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n");
+    ASSERT_TRUE(QDir(home.path()).mkdir("Escritorio"));
+    start();
+    window->chkShortcut->click();
+    window->cmdApply->click();
+    EXPECT_TRUE(QFile::exists(home.filePath("Escritorio/Kestrix.desktop")));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("Desktop")));
+    EXPECT_TRUE(prompter.boxes().isEmpty());
+
+    window->chkShortcut->click();
+    window->cmdApply->click();
+    EXPECT_FALSE(QFile::exists(home.filePath("Escritorio/Kestrix.desktop")));
+    ASSERT_TRUE(QDir(home.path()).rmdir("Escritorio"));
+    window->chkShortcut->click();
+    window->cmdApply->click();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("Escritorio")));
+    ASSERT_EQ(prompter.boxes().size(), 1);
+    EXPECT_EQ(prompter.boxes()[0].title, "Error message");
+    EXPECT_EQ(prompter.boxes()[0].text, QStringLiteral("There is no desktop folder %1: no shortcut was made.")
+                                            .arg(home.filePath("Escritorio")));
 }
 
 TEST_F(OptionsTab, BoxClickedTwiceStillActs)

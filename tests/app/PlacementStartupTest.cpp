@@ -52,7 +52,7 @@ TEST_P(NoHostsFile, OffersTheStarterDatabase)
     ASSERT_GE(prompter.boxes().size(), 1);
     const auto &question = prompter.boxes()[0];
     EXPECT_EQ(question.title, "Search of the Hosts file");
-    EXPECT_EQ(question.text, "There is no Hosts file in Windows dir. Would you like to copy Kestrix Hosts "
+    EXPECT_EQ(question.text, "There is no Hosts file in system dir. Would you like to copy Kestrix Hosts "
                              "database in this directory?");
     EXPECT_EQ(question.buttons, MsgButtons::YesNo);
     EXPECT_TRUE(!window->splash() || window->splash()->isHidden());

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 namespace kestrix {
 namespace {
@@ -256,7 +257,7 @@ TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
               QByteArray(theirs).replace("192.0.2.10  nas.home.arpa nas\n", "") +
                   "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
     EXPECT_EQ(readFile(systemPath("hosts.bak")), theirs);
-    EXPECT_EQ(window->panel2(), "Saved with another program's entries: 1 added, 1 removed");
+    EXPECT_EQ(window->panel2(), "Saved; another program added 1 entries, removed 1");
     const QStringList listed = entries();
     EXPECT_TRUE(listed.contains("registry.docker.internal/172.17.0.2"));
     EXPECT_FALSE(listed.contains("tracker.example.net/0.0.0.0"));
@@ -402,15 +403,53 @@ TEST_F(MainWindow, EnterRunsTheAddCommandAndCtrlEnterStartsANewLine)
     EXPECT_EQ(ok.count(), 2);
 }
 
-TEST_F(MainWindow, ClickingATabEmptiesPanelTwoOnly)
+// Every way to the tab strip empties panel 2: a click (on the tab in front
+// too), the tabs' mnemonics and Ctrl+Tab.
+TEST_F(MainWindow, ChangingTabEmptiesPanelTwoOnly)
 {
     startWithHosts(test::debianStockHosts);
-    window->show();
-    window->setPanel2("something");
+    ASSERT_TRUE(showActive());
     auto *bar = window->SSTab1->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    EXPECT_EQ(window->panel2(), "");
+    const std::function<void()> changes[] = {
+        [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()); },
+        [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()); },
+        [&] { QTest::keyClick(window.get(), Qt::Key_O, Qt::AltModifier); },
+        [&] { QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ControlModifier); },
+        [&] { QTest::keyClick(window.get(), Qt::Key_A, Qt::AltModifier); }};
+    const int expectedTab[] = {1, 1, 2, 3, 0};
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        window->setPanel2("something");
+        changes[i]();
+        EXPECT_EQ(window->SSTab1->currentIndex(), expectedTab[i]) << i;
+        EXPECT_EQ(window->panel2(), "") << i;
+    }
     EXPECT_EQ(window->panel1(), "Servers known: 5 ");
+}
+
+// The bookmark prompts sit below their frame's line, which this desktop
+// draws under the title, clear of the boxes below them; all of it stays
+// inside the frames and the tab.
+TEST_F(MainWindow, BookmarkPromptsClearTheirFramesLine)
+{
+    start();
+    window->SSTab1->setCurrentIndex(3);
+    window->show();
+    const struct
+    {
+        QGroupBox *frame;
+        QLabel *prompt;
+        QLineEdit *text;
+    } frames[] = {{window->Frame3, window->lblExplorer, window->txtExplorer},
+                  {window->Frame4, window->lblNetscape, window->txtNetscape}};
+    for (const auto &f : frames) {
+        EXPECT_GE(f.prompt->y(), f.frame->contentsRect().top()) << f.frame->objectName().toStdString();
+        EXPECT_LT(f.prompt->geometry().bottom(), f.text->y()) << f.frame->objectName().toStdString();
+        EXPECT_TRUE(f.frame->rect().contains(f.frame->childrenRect())) << f.frame->objectName().toStdString();
+    }
+    EXPECT_LT(window->Frame3->geometry().bottom(), window->Frame4->y());
+    EXPECT_LT(window->Frame4->geometry().bottom(), window->cmdScanBookmarks->y());
+    EXPECT_TRUE(
+        window->cmdScanBookmarks->parentWidget()->rect().contains(window->cmdScanBookmarks->geometry()));
 }
 
 // The commands' longest messages fit in panel 2 beside a seven-digit count.
@@ -425,7 +464,8 @@ TEST_F(MainWindow, LongestStatusMessagesFitBesideTheCount)
     for (const QString &message :
          {QStringLiteral("Unknown probably due typing mistake or connection failed"),
           QStringLiteral("Check of all entries in the Hosts database aborted by the user"),
-          QStringLiteral("Request 9999 of 9999 - Please wait...")}) {
+          QStringLiteral("Request 9999 of 9999 - Please wait..."),
+          QStringLiteral("Saved; another program added 99999 entries, removed 99999")}) {
         window->setPanel2(message);
         QCoreApplication::processEvents();
         EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(message))

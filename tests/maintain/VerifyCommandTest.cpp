@@ -281,6 +281,25 @@ TEST_F(VerifyFixture, VerifyAllOfOneServerShowsItInTheDialogThenClosesIt)
 
 // The bar shows the share of the servers before the one just verified, so
 // it never reaches 100 before the dialog closes.
+// A name longer than the frame is cut in its middle, inside the frame, and
+// shown whole in the tooltip; a short one is shown as it is.
+TEST_F(VerifyFixture, TheDialogFitsALongNameInItsFrame)
+{
+    start();
+    FrmPercent dialog(*window);
+    const QString longName = QStringLiteral("a-very-long-server-name-of-sixty-characters.example.org.test");
+    ASSERT_EQ(longName.size(), 60);
+    for (const QString &name : {QStringLiteral("a.example.org"), longName}) {
+        dialog.setHostName(name);
+        const QString shown = dialog.lblHostName->text();
+        EXPECT_EQ(shown == name, name.size() < 30) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(name.left(3)) && shown.endsWith(name.right(3))) << shown.toStdString();
+        EXPECT_EQ(dialog.lblHostName->toolTip(), name);
+        EXPECT_LE(dialog.lblHostName->geometry().right(), dialog.Frame1->contentsRect().right());
+        EXPECT_GE(dialog.lblHostName->width(), dialog.lblHostName->fontMetrics().horizontalAdvance(shown));
+    }
+}
+
 TEST_F(VerifyFixture, VerifyAllMovesTheBarAfterEachServer)
 {
     startVerifying("192.0.2.1 a.example.org\n192.0.2.2 b.example.org\n192.0.2.3 c.example.org\n"
