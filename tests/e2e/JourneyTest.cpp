@@ -4,6 +4,7 @@
 
 #include "e2e/Desktop.h"
 #include "support/DnsServer.h"
+#include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -424,6 +427,21 @@ TEST_F(Journey, BackgroundModeAddsWithTheWindowHiddenAndBringsItBack)
     desktop().keys(question, {QStringLiteral("alt+y")});
     ASSERT_TRUE(kestrix->waitForEnd());
     EXPECT_TRUE(readFile(systemPath("hosts")).contains("\n192.0.2.30 slow.example.org\n"));
+}
+
+TEST_F(Journey, AnyKeyClosesTheSplash)
+{
+    auto kestrix = start();
+    const WindowTest splash = [](const XWindow &w) { return w.isSplash() && w.viewable; };
+    const QString id = kestrix->waitForWindow(splash);
+    ASSERT_FALSE(id.isEmpty());
+    // The window follows a second after the start: the key must come first.
+    EXPECT_TRUE(waitFor([&] { return desktop().focused() == id; }, 800)) << "the splash has no keyboard";
+    desktop().keys({}, {QStringLiteral("x")});
+    EXPECT_TRUE(kestrix->waitForNoWindow(splash));
+    EXPECT_FALSE(kestrix->window(shown(mainWindow)))
+        << "the splash closed at the window's arrival, not at the key";
+    EXPECT_TRUE(escapeUntilEnded(*kestrix, kestrix->waitForWindow(shown(mainWindow))));
 }
 
 // What a desktop does with the installed menu entry: start its command, as
