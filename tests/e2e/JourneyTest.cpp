@@ -444,6 +444,40 @@ TEST_F(Journey, AnyKeyClosesTheSplash)
     EXPECT_TRUE(escapeUntilEnded(*kestrix, kestrix->waitForWindow(shown(mainWindow))));
 }
 
+TEST_F(Journey, AlwaysVisibleTurnedOffAndOnLeavesTheWindowWhereItWas)
+{
+    setOption(QStringLiteral("AlwaysOnTop"), QStringLiteral("y"));
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    const QString above = QStringLiteral("_NET_WM_STATE_ABOVE");
+    ASSERT_TRUE(waitFor([&] { return desktop().states(main).contains(above); }));
+    // Away from the corner, where a window manager has room to misplace it.
+    desktop().run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), main,
+                                              QStringLiteral("200"), QStringLiteral("150")});
+    const QRect where = desktop().geometry(main);
+    desktop().keys(main, {QStringLiteral("alt+o")});
+
+    QString window = main;
+    for (const bool onTop : {false, true, false}) {
+        // Two presses, as a person makes them: Qt takes the second mnemonic
+        // only once the first has been let go.
+        desktop().keys(window, {QStringLiteral("alt+v")});
+        desktop().keys(window, {QStringLiteral("alt+p")});
+        // Qt may give the window a new X window for its new hint.
+        EXPECT_TRUE(waitFor([&] {
+            window = kestrix->waitForWindow(shown(mainWindow), 1000);
+            return !window.isEmpty() && desktop().states(window).contains(above) == onTop;
+        })) << "Always visible "
+            << onTop;
+        // A misplaced window lands a moment after its map: look again then.
+        QThread::msleep(300);
+        EXPECT_EQ(desktop().geometry(window), where) << "after Apply with Always visible " << onTop;
+    }
+    screenshot("always-visible-off");
+    EXPECT_TRUE(escapeUntilEnded(*kestrix, window));
+}
+
 // What a desktop does with the installed menu entry: start its command, as
 // GLib's reader of desktop entries does, for a user who never ran Kestrix.
 TEST_F(Journey, TheInstalledMenuEntryStartsKestrixInTheUsersOwnDirectory)
