@@ -478,6 +478,43 @@ TEST_F(Journey, AlwaysVisibleTurnedOffAndOnLeavesTheWindowWhereItWas)
     EXPECT_TRUE(escapeUntilEnded(*kestrix, window));
 }
 
+// The boxes of start-up and of a second start come while no window of
+// their program is on screen; the first window may be kept above all.
+TEST_F(Journey, BoxesWithoutAVisibleOwnerAreCentredAboveEveryWindow)
+{
+    setOption(QStringLiteral("AlwaysOnTop"), QStringLiteral("y"));
+    setOption(QStringLiteral("LookupsInFlight"), QStringLiteral("many"));
+    const auto expectCentredOnTop = [this](const QString &box, const char *what) {
+        const QRect screen(0, 0, 1024, 768);
+        const QRect placed = desktop().geometry(box);
+        // The task bar takes a strip at the bottom: the work area's centre is a little higher.
+        EXPECT_LE(std::abs(placed.center().x() - screen.center().x()), 16) << what;
+        EXPECT_LE(std::abs(placed.center().y() - screen.center().y()), 40) << what;
+        EXPECT_TRUE(desktop().states(box).contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << what;
+        EXPECT_EQ(desktop().stacking().value(desktop().stacking().size() - 1), box) << what;
+    };
+
+    auto first = start();
+    const QString settings = first->waitForWindow(dialog(QStringLiteral("Error message")));
+    ASSERT_FALSE(settings.isEmpty());
+    // The window comes a second after the start, while the box is still open.
+    ASSERT_FALSE(first->waitForWindow(shown(mainWindow)).isEmpty());
+    expectCentredOnTop(settings, "the settings error");
+    desktop().keys(settings, {QStringLiteral("Return")});
+    const QString main = first->waitForWindow(shown(mainWindow));
+    ASSERT_TRUE(
+        waitFor([&] { return desktop().states(main).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+
+    auto second = start();
+    const QString refusal = second->waitForWindow(dialog(QStringLiteral("Error message")));
+    ASSERT_FALSE(refusal.isEmpty());
+    expectCentredOnTop(refusal, "the second start's refusal");
+    screenshot("second-start-over-always-visible");
+    desktop().keys(refusal, {QStringLiteral("Return")});
+    EXPECT_TRUE(second->waitForEnd(1));
+    EXPECT_TRUE(escapeUntilEnded(*first, main));
+}
+
 // What a desktop does with the installed menu entry: start its command, as
 // GLib's reader of desktop entries does, for a user who never ran Kestrix.
 TEST_F(Journey, TheInstalledMenuEntryStartsKestrixInTheUsersOwnDirectory)
