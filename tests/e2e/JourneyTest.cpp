@@ -515,6 +515,47 @@ TEST_F(Journey, BoxesWithoutAVisibleOwnerAreCentredAboveEveryWindow)
     EXPECT_TRUE(escapeUntilEnded(*first, main));
 }
 
+TEST_F(Journey, TheReportAndTheAboutBoxStayOutOfTheTaskBar)
+{
+    DnsServer dns({QStringLiteral("address=/alpha.example.org/192.0.2.10")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    setOption(QStringLiteral("DnsServers"), dns.serverList());
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    // Something to report, so that Report is enabled.
+    desktop().type(main, QStringLiteral("alpha.example.org"));
+    desktop().keys(main, {QStringLiteral("Return")});
+
+    const struct
+    {
+        const char *key;
+        const char *caption;
+    } boxes[] = {{"alt+r", "Report"}, {"alt+t", "About Kestrix"}};
+    // Each box twice: the window manager forgets a hidden window's state.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &box : boxes) {
+            const QString caption = QLatin1String(box.caption);
+            QString id;
+            for (int tries = 0; tries < 10 && id.isEmpty(); ++tries) {
+                desktop().keys(main, {QLatin1String(box.key)});
+                id = kestrix->waitForWindow(dialog(caption), 2000);
+            }
+            ASSERT_FALSE(id.isEmpty()) << box.caption;
+            EXPECT_TRUE(desktop().states(id).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+                << box.caption << " in round " << round;
+            if (round == 0)
+                screenshot(caption == u"Report" ? "report-box" : "about-box");
+            desktop().keys(id, {QStringLiteral("Escape")});
+            ASSERT_TRUE(kestrix->waitForNoWindow(dialog(caption))) << box.caption;
+        }
+    }
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    desktop().keys(question, {QStringLiteral("alt+n")});
+    EXPECT_TRUE(kestrix->waitForEnd());
+}
+
 // What a desktop does with the installed menu entry: start its command, as
 // GLib's reader of desktop entries does, for a user who never ran Kestrix.
 TEST_F(Journey, TheInstalledMenuEntryStartsKestrixInTheUsersOwnDirectory)
