@@ -556,6 +556,56 @@ TEST_F(Journey, TheReportAndTheAboutBoxStayOutOfTheTaskBar)
     EXPECT_TRUE(kestrix->waitForEnd());
 }
 
+TEST_F(Journey, TheTrayMenuOpensWhileABackgroundCommandHidesTheWindow)
+{
+    DnsServer dns({QStringLiteral("address=/one.example.org/192.0.2.31"),
+                   QStringLiteral("address=/two.example.org/192.0.2.32"),
+                   QStringLiteral("address=/three.example.org/192.0.2.33")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    // A slow line under the resolver's time-out: three names keep the command
+    // going for several seconds.
+    DelayingRelay line(dns.port(), 2000);
+    setOption(QStringLiteral("DnsServers"), line.serverList());
+    setOption(QStringLiteral("BackgroundMode"), QStringLiteral("y"));
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    for (const char *name : {"one", "two", "three"}) {
+        desktop().type(main, QLatin1String(name) + QStringLiteral(".example.org"));
+        desktop().keys(main, {QStringLiteral("ctrl+Return")});
+    }
+    desktop().keys(main, {QStringLiteral("Return")});
+    ASSERT_TRUE(kestrix->waitForNoWindow(shown(mainWindow)));
+    const QString icon = kestrix->waitForWindow(trayIcon);
+    ASSERT_FALSE(icon.isEmpty());
+
+    // As after a minimise, a first click can meet Qt's late news of the
+    // lost focus; a person clicks again.
+    const WindowTest menuUp = [](const XWindow &w) { return w.viewable && w.isMenu(); };
+    QString menu;
+    for (int tries = 0; tries < 5 && menu.isEmpty(); ++tries) {
+        desktop().click(icon, 3);
+        menu = kestrix->waitForWindow(menuUp, 1000);
+    }
+    ASSERT_FALSE(menu.isEmpty());
+    screenshot("tray-menu-during-command");
+    // Exit is in the command's lock set: its key does nothing.
+    desktop().keys({}, {QStringLiteral("e")});
+    QThread::msleep(500);
+    EXPECT_TRUE(kestrix->isRunning());
+    EXPECT_TRUE(kestrix->window(menuUp)) << "a greyed item's key leaves the menu open";
+    desktop().keys({}, {QStringLiteral("Escape")});
+
+    // The command ends as it would have without the menu.
+    EXPECT_EQ(kestrix->waitForWindow(shown(mainWindow), 30000), main);
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForEnd());
+    EXPECT_TRUE(readFile(systemPath("hosts")).contains("192.0.2.33 three.example.org\n"));
+}
+
 // What a desktop does with the installed menu entry: start its command, as
 // GLib's reader of desktop entries does, for a user who never ran Kestrix.
 TEST_F(Journey, TheInstalledMenuEntryStartsKestrixInTheUsersOwnDirectory)
