@@ -12,7 +12,8 @@ namespace kestrix {
 void SetAlwaysOnTop(QWidget *window, bool onTop);
 
 // Shows one of the program's modal boxes (report, About): above all
-// windows when `onTop`, in front, and taking all input until it is hidden.
+// windows when `onTop`, in front, out of the task bar (its owner is
+// there), and taking all input until it is hidden.
 void showModalBox(QWidget *box, bool onTop);
 
 // Shows the hourglass for as long as it lives.

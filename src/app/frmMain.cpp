@@ -443,8 +443,14 @@ void frmMain::trayClicked(TrayIcon::Click click)
         restoreFromTray();
         break;
     case TrayIcon::Click::Right:
-        if (isMinimized())
+        // In the tray, whether minimised by the user or hidden by a command
+        // in background mode. A command disables the window, and the menu,
+        // its child, with it: the menu is enabled again, and the command's
+        // items stay greyed, as its buttons are.
+        if (isMinimized() || isHidden()) {
+            mnuPopup->setEnabled(true);
             mnuPopup->popup(QCursor::pos());
+        }
         break;
     case TrayIcon::Click::Middle:
         break;

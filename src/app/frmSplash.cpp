@@ -95,6 +95,14 @@ void frmSplash::Form_Load()
     lblProductName->setText(QLatin1String(ProgramInfo::kProductName));
 }
 
+// A window manager gives a splash no keyboard of its own accord; any key
+// must close it, so it asks for the keyboard as it shows.
+void frmSplash::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    activateWindow();
+}
+
 void frmSplash::keyPressEvent(QKeyEvent *)
 {
     close();

@@ -23,6 +23,7 @@ public:
     QLabel *lblVersion = nullptr;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
 
 namespace kestrix {
@@ -45,6 +46,38 @@ void fitTitle(QMessageBox &box)
                   1, grid->columnCount());
 }
 
+// Keeps a box in the middle of its screen as it takes its size, which a
+// message box does only as it is shown.
+class ScreenCentre : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto *box = static_cast<QWidget *>(watched);
+            if (const QScreen *screen = box->screen())
+                box->move(screen->availableGeometry().center() - box->rect().center());
+        }
+        return false;
+    }
+};
+
+// A box over a window that is not on screen (the window during start-up, a
+// second start's, the one hidden in the tray) would open where that window
+// lies, at the top-left corner, and under any window kept on top: the user
+// would see nothing happen. Such a box stands alone, centred on the screen
+// and above every other window.
+void placeWithoutOwner(QMessageBox &box, const QWidget *owner)
+{
+    if (owner && owner->isVisible() && !owner->isMinimized())
+        return;
+    box.setParent(nullptr, box.windowFlags() | Qt::WindowStaysOnTopHint);
+    box.installEventFilter(new ScreenCentre(&box));
+}
+
 } // namespace
 
 MsgAnswer QtPrompter::ask(QObject *owner, const QString &text, const QString &title, MsgIcon icon,
@@ -63,6 +96,7 @@ MsgAnswer QtPrompter::ask(QObject *owner, const QString &text, const QString &ti
         break;
     }
     fitTitle(box);
+    placeWithoutOwner(box, qobject_cast<QWidget *>(owner));
     // A box asked while a long command shows the hourglass must still show
     // the normal pointer.
     const bool waiting = QApplication::overrideCursor() != nullptr;

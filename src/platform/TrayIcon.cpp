@@ -7,7 +7,7 @@ namespace kestrix {
 QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent), m_icon(new QSystemTrayIcon(this))
 {
     // No context menu is attached: the window decides whether a right click
-    // opens its menu (only while it is minimised).
+    // opens its menu (only while it is in the tray).
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
         case QSystemTrayIcon::Trigger:

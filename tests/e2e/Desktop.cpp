@@ -188,6 +188,42 @@ QList<XWindow> Desktop::namedWindows() const
     return search({QStringLiteral("--name"), QStringLiteral(".")});
 }
 
+QStringList Desktop::states(const QString &window) const
+{
+    const QString property =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
+    const qsizetype equals = property.indexOf(u'=');
+    if (equals < 0)
+        return {};
+    return property.mid(equals + 1).trimmed().split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+QRect Desktop::geometry(const QString &window) const
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const auto value = [&info](const char *name) {
+        const QRegularExpression field(QLatin1String(name) + QStringLiteral(R"(:\s+(-?\d+))"));
+        return field.match(info).captured(1).toInt();
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
+}
+
+QStringList Desktop::stacking() const
+{
+    const QString property =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QStringList ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-f]+"));
+    for (const QRegularExpressionMatch &id : hex.globalMatch(property))
+        ids.append(QString::number(id.captured().toULongLong(nullptr, 16)));
+    return ids;
+}
+
+QString Desktop::focused() const
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
+}
+
 void Desktop::activate(const QString &window) const
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,6 +57,15 @@ public:
     QList<XWindow> windowsOf(qint64 pid) const;
     // Every window that has a name, whoever made it.
     QList<XWindow> namedWindows() const;
+
+    // The window's _NET_WM_STATE atoms, as the window manager keeps them.
+    QStringList states(const QString &window) const;
+    // Where the window's own area lies on the screen, frame left out.
+    QRect geometry(const QString &window) const;
+    // The program windows, lowest first, as the window manager stacks them.
+    QStringList stacking() const;
+    // The window that has the keyboard focus.
+    QString focused() const;
 
     void activate(const QString &window) const;
     // Presses keys (xdotool names: "ctrl+Return", "alt+y") in the window;

@@ -4,6 +4,7 @@
 
 #include "e2e/Desktop.h"
 #include "support/DnsServer.h"
+#include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -424,6 +427,183 @@ TEST_F(Journey, BackgroundModeAddsWithTheWindowHiddenAndBringsItBack)
     desktop().keys(question, {QStringLiteral("alt+y")});
     ASSERT_TRUE(kestrix->waitForEnd());
     EXPECT_TRUE(readFile(systemPath("hosts")).contains("\n192.0.2.30 slow.example.org\n"));
+}
+
+TEST_F(Journey, AnyKeyClosesTheSplash)
+{
+    auto kestrix = start();
+    const WindowTest splash = [](const XWindow &w) { return w.isSplash() && w.viewable; };
+    const QString id = kestrix->waitForWindow(splash);
+    ASSERT_FALSE(id.isEmpty());
+    // The window follows a second after the start: the key must come first.
+    EXPECT_TRUE(waitFor([&] { return desktop().focused() == id; }, 800)) << "the splash has no keyboard";
+    desktop().keys({}, {QStringLiteral("x")});
+    EXPECT_TRUE(kestrix->waitForNoWindow(splash));
+    EXPECT_FALSE(kestrix->window(shown(mainWindow)))
+        << "the splash closed at the window's arrival, not at the key";
+    EXPECT_TRUE(escapeUntilEnded(*kestrix, kestrix->waitForWindow(shown(mainWindow))));
+}
+
+TEST_F(Journey, AlwaysVisibleTurnedOffAndOnLeavesTheWindowWhereItWas)
+{
+    setOption(QStringLiteral("AlwaysOnTop"), QStringLiteral("y"));
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    const QString above = QStringLiteral("_NET_WM_STATE_ABOVE");
+    ASSERT_TRUE(waitFor([&] { return desktop().states(main).contains(above); }));
+    // Away from the corner, where a window manager has room to misplace it.
+    desktop().run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), main,
+                                              QStringLiteral("200"), QStringLiteral("150")});
+    const QRect where = desktop().geometry(main);
+    desktop().keys(main, {QStringLiteral("alt+o")});
+
+    QString window = main;
+    for (const bool onTop : {false, true, false}) {
+        // Two presses, as a person makes them: Qt takes the second mnemonic
+        // only once the first has been let go.
+        desktop().keys(window, {QStringLiteral("alt+v")});
+        desktop().keys(window, {QStringLiteral("alt+p")});
+        // Qt may give the window a new X window for its new hint.
+        EXPECT_TRUE(waitFor([&] {
+            window = kestrix->waitForWindow(shown(mainWindow), 1000);
+            return !window.isEmpty() && desktop().states(window).contains(above) == onTop;
+        })) << "Always visible "
+            << onTop;
+        // A misplaced window lands a moment after its map: look again then.
+        QThread::msleep(300);
+        EXPECT_EQ(desktop().geometry(window), where) << "after Apply with Always visible " << onTop;
+    }
+    screenshot("always-visible-off");
+    EXPECT_TRUE(escapeUntilEnded(*kestrix, window));
+}
+
+// The boxes of start-up and of a second start come while no window of
+// their program is on screen; the first window may be kept above all.
+TEST_F(Journey, BoxesWithoutAVisibleOwnerAreCentredAboveEveryWindow)
+{
+    setOption(QStringLiteral("AlwaysOnTop"), QStringLiteral("y"));
+    setOption(QStringLiteral("LookupsInFlight"), QStringLiteral("many"));
+    const auto expectCentredOnTop = [this](const QString &box, const char *what) {
+        const QRect screen(0, 0, 1024, 768);
+        const QRect placed = desktop().geometry(box);
+        // The task bar takes a strip at the bottom: the work area's centre is a little higher.
+        EXPECT_LE(std::abs(placed.center().x() - screen.center().x()), 16) << what;
+        EXPECT_LE(std::abs(placed.center().y() - screen.center().y()), 40) << what;
+        EXPECT_TRUE(desktop().states(box).contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << what;
+        EXPECT_EQ(desktop().stacking().value(desktop().stacking().size() - 1), box) << what;
+    };
+
+    auto first = start();
+    const QString settings = first->waitForWindow(dialog(QStringLiteral("Error message")));
+    ASSERT_FALSE(settings.isEmpty());
+    // The window comes a second after the start, while the box is still open.
+    ASSERT_FALSE(first->waitForWindow(shown(mainWindow)).isEmpty());
+    expectCentredOnTop(settings, "the settings error");
+    desktop().keys(settings, {QStringLiteral("Return")});
+    const QString main = first->waitForWindow(shown(mainWindow));
+    ASSERT_TRUE(
+        waitFor([&] { return desktop().states(main).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+
+    auto second = start();
+    const QString refusal = second->waitForWindow(dialog(QStringLiteral("Error message")));
+    ASSERT_FALSE(refusal.isEmpty());
+    expectCentredOnTop(refusal, "the second start's refusal");
+    screenshot("second-start-over-always-visible");
+    desktop().keys(refusal, {QStringLiteral("Return")});
+    EXPECT_TRUE(second->waitForEnd(1));
+    EXPECT_TRUE(escapeUntilEnded(*first, main));
+}
+
+TEST_F(Journey, TheReportAndTheAboutBoxStayOutOfTheTaskBar)
+{
+    DnsServer dns({QStringLiteral("address=/alpha.example.org/192.0.2.10")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    setOption(QStringLiteral("DnsServers"), dns.serverList());
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    // Something to report, so that Report is enabled.
+    desktop().type(main, QStringLiteral("alpha.example.org"));
+    desktop().keys(main, {QStringLiteral("Return")});
+
+    const struct
+    {
+        const char *key;
+        const char *caption;
+    } boxes[] = {{"alt+r", "Report"}, {"alt+t", "About Kestrix"}};
+    // Each box twice: the window manager forgets a hidden window's state.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &box : boxes) {
+            const QString caption = QLatin1String(box.caption);
+            QString id;
+            for (int tries = 0; tries < 10 && id.isEmpty(); ++tries) {
+                desktop().keys(main, {QLatin1String(box.key)});
+                id = kestrix->waitForWindow(dialog(caption), 2000);
+            }
+            ASSERT_FALSE(id.isEmpty()) << box.caption;
+            EXPECT_TRUE(desktop().states(id).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+                << box.caption << " in round " << round;
+            if (round == 0)
+                screenshot(caption == u"Report" ? "report-box" : "about-box");
+            desktop().keys(id, {QStringLiteral("Escape")});
+            ASSERT_TRUE(kestrix->waitForNoWindow(dialog(caption))) << box.caption;
+        }
+    }
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    desktop().keys(question, {QStringLiteral("alt+n")});
+    EXPECT_TRUE(kestrix->waitForEnd());
+}
+
+TEST_F(Journey, TheTrayMenuOpensWhileABackgroundCommandHidesTheWindow)
+{
+    DnsServer dns({QStringLiteral("address=/one.example.org/192.0.2.31"),
+                   QStringLiteral("address=/two.example.org/192.0.2.32"),
+                   QStringLiteral("address=/three.example.org/192.0.2.33")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    // A slow line under the resolver's time-out: three names keep the command
+    // going for several seconds.
+    DelayingRelay line(dns.port(), 2000);
+    setOption(QStringLiteral("DnsServers"), line.serverList());
+    setOption(QStringLiteral("BackgroundMode"), QStringLiteral("y"));
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    for (const char *name : {"one", "two", "three"}) {
+        desktop().type(main, QLatin1String(name) + QStringLiteral(".example.org"));
+        desktop().keys(main, {QStringLiteral("ctrl+Return")});
+    }
+    desktop().keys(main, {QStringLiteral("Return")});
+    ASSERT_TRUE(kestrix->waitForNoWindow(shown(mainWindow)));
+    const QString icon = kestrix->waitForWindow(trayIcon);
+    ASSERT_FALSE(icon.isEmpty());
+
+    // As after a minimise, a first click can meet Qt's late news of the
+    // lost focus; a person clicks again.
+    const WindowTest menuUp = [](const XWindow &w) { return w.viewable && w.isMenu(); };
+    QString menu;
+    for (int tries = 0; tries < 5 && menu.isEmpty(); ++tries) {
+        desktop().click(icon, 3);
+        menu = kestrix->waitForWindow(menuUp, 1000);
+    }
+    ASSERT_FALSE(menu.isEmpty());
+    screenshot("tray-menu-during-command");
+    // Exit is in the command's lock set: its key does nothing.
+    desktop().keys({}, {QStringLiteral("e")});
+    QThread::msleep(500);
+    EXPECT_TRUE(kestrix->isRunning());
+    EXPECT_TRUE(kestrix->window(menuUp)) << "a greyed item's key leaves the menu open";
+    desktop().keys({}, {QStringLiteral("Escape")});
+
+    // The command ends as it would have without the menu.
+    EXPECT_EQ(kestrix->waitForWindow(shown(mainWindow), 30000), main);
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForEnd());
+    EXPECT_TRUE(readFile(systemPath("hosts")).contains("192.0.2.33 three.example.org\n"));
 }
 
 // What a desktop does with the installed menu entry: start its command, as

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -19,4 +20,9 @@ inline void PrintTo(const QByteArray &b, std::ostream *os)
 inline void PrintTo(const QStringList &l, std::ostream *os)
 {
     *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.width() << 'x' << r.height() << " at " << r.x() << ',' << r.y();
 }
