@@ -464,14 +464,17 @@ TEST_F(Journey, AlwaysVisibleTurnedOffAndOnLeavesTheWindowWhereItWas)
         // only once the first has been let go.
         desktop().keys(window, {QStringLiteral("alt+v")});
         desktop().keys(window, {QStringLiteral("alt+p")});
-        // Qt may give the window a new X window for its new hint.
+        // Qt may give the window a new X window for its new hint, and the
+        // old one can be seen for a moment: what counts is the one that stays.
         EXPECT_TRUE(waitFor([&] {
             window = kestrix->waitForWindow(shown(mainWindow), 1000);
             return !window.isEmpty() && desktop().states(window).contains(above) == onTop;
         })) << "Always visible "
             << onTop;
         // A misplaced window lands a moment after its map: look again then.
-        QThread::msleep(300);
+        QThread::msleep(500);
+        window = kestrix->waitForWindow(shown(mainWindow));
+        EXPECT_EQ(desktop().states(window).contains(above), onTop);
         EXPECT_EQ(desktop().geometry(window), where) << "after Apply with Always visible " << onTop;
     }
     screenshot("always-visible-off");
