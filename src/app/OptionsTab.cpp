@@ -193,17 +193,16 @@ void frmMain::cmdApply_Click()
     if (tagOf(chkShortcut) == kChanged) {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         settings.writeOption(QStringLiteral("Shortcut"), chkShortcut->isChecked());
-        if (chkShortcut->isChecked() && !QFileInfo(desktop).isDir()) {
+        if (!chkShortcut->isChecked()) {
+            deleteShellLink(desktop, kLauncherName);
+        } else if (!QFileInfo(desktop).isDir()) {
             // The desktop is the folder the user's settings name; a user
             // without one is not given a folder they never asked for.
             m_services.prompter->error(
                 this, QStringLiteral("There is no desktop folder %1: no shortcut was made.").arg(desktop));
-        } else if (chkShortcut->isChecked()) {
-            if (fCreateShellLink(desktop, kLauncherName, target, m_programDir) &&
-                desktopAsksForTrust(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
-                markTrusted(*m_services.shell, shellLinkPath(desktop, kLauncherName));
-        } else {
-            deleteShellLink(desktop, kLauncherName);
+        } else if (fCreateShellLink(desktop, kLauncherName, target, m_programDir) &&
+                   desktopAsksForTrust(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+            markTrusted(*m_services.shell, shellLinkPath(desktop, kLauncherName));
         }
         setTag(chkShortcut, {});
     }

@@ -1,5 +1,6 @@
 #include "hostsdb/HostTable.h"
 
+#include "hostsdb/HostsFile.h"
 #include "platform/HugePages.h"
 #include "platform/TextLines.h"
 
@@ -217,7 +218,7 @@ namespace {
 // alone, which the sorted table finds by itself.
 template <typename Each> void forEachSingleName(QByteArrayView name, const Each &each)
 {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    using HostsFile::isBlank;
     const qsizetype comment = name.indexOf('#');
     if (comment < 0 && std::none_of(name.begin(), name.end(), isBlank))
         return;
@@ -476,34 +477,6 @@ void HostTable::setModified(bool modified)
         return;
     m_modified = modified;
     emit modifiedChanged(modified);
-}
-
-QByteArray HostTable::toHostsText() const
-{
-    // Measured first and then filled with plain copies: appending line by
-    // line checks capacity and sharing four times per entry.
-    qsizetype size = 0;
-    for (qsizetype i = 0; i < count(); ++i) {
-        const Entry &e = entryAt(i);
-        size += qsizetype(e.addressLength) + (e.addressLength ? 1 : 0) + qsizetype(e.nameLength) + 1;
-    }
-    QByteArray out(size, Qt::Uninitialized);
-    char *to = out.data();
-    const char *text = m_text.constData();
-    for (qsizetype i = 0; i < count(); ++i) {
-        const Entry &e = entryAt(i);
-        // A line that was a bare name has no address: it is written back bare,
-        // since a leading blank would make the next load skip it.
-        if (e.addressLength) {
-            std::memcpy(to, text + e.addressOffset, e.addressLength);
-            to += e.addressLength;
-            *to++ = ' ';
-        }
-        std::memcpy(to, text + e.nameOffset, e.nameLength);
-        to += e.nameLength;
-        *to++ = '\n';
-    }
-    return out;
 }
 
 } // namespace kestrix

@@ -104,10 +104,6 @@ public:
     bool isModified() const { return m_modified; }
     void setModified(bool modified);
 
-    // The table as "address name" lines in list order: a listing of the
-    // table, not what a save writes.
-    QByteArray toHostsText() const;
-
 signals:
     void modifiedChanged(bool modified);
 

@@ -14,14 +14,11 @@ namespace kestrix::HostsEdit {
 
 namespace {
 
+using HostsFile::isBlank;
+
 std::string_view view(QByteArrayView bytes)
 {
     return {bytes.data(), size_t(bytes.size())};
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 // A line that ends Kestrix's block: a comment or a line of nothing but blanks.
@@ -343,15 +340,13 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
                 theirNew.emplace(view(theirs[t].sliced(f.nameStart, f.nameLength)), qsizetype(t));
         }
     }
-    const auto theirLineOf = [&](size_t b) -> qsizetype {
+    // The line on disk of base line `b`, whose entry's name is `name`.
+    const auto theirLineOf = [&](size_t b, QByteArrayView name) -> qsizetype {
         if (!out.merged)
             return qsizetype(b);
         if (map[b] >= 0)
             return map[b];
-        HostsFile::Fields f;
-        if (!HostsFile::readEntry(baseLines[b], &f))
-            return -1;
-        const auto [first, last] = theirNew.equal_range(view(baseLines[b].sliced(f.nameStart, f.nameLength)));
+        const auto [first, last] = theirNew.equal_range(view(name));
         for (auto it = first; it != last; ++it) {
             if (it->second > matchedBefore[b] && it->second < matchedAfter[b]) {
                 const qsizetype t = it->second;
@@ -374,13 +369,13 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
         } else if (held[b] == kGone && HostsFile::readEntry(baseLines[b], &f)) {
             // A deleted entry; other lines that hold none (comments, empty
             // lines, lines no resolver reads) are never touched.
-            const qsizetype t = theirLineOf(b);
+            const qsizetype t = theirLineOf(b, baseLines[b].sliced(f.nameStart, f.nameLength));
             if (t >= 0)
                 fate[size_t(t)] = kDrop;
         }
     }
     for (const auto &[line, row] : readdressed) {
-        const qsizetype t = theirLineOf(line);
+        const qsizetype t = theirLineOf(line, table.nameBytes(row));
         if (t >= 0)
             fate[size_t(t)] = row;
         else

@@ -12,11 +12,6 @@ namespace kestrix::HostsFile {
 
 namespace {
 
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 size_t countLines(QByteArrayView text)
 {
     size_t lines = 1;

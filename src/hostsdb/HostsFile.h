@@ -19,6 +19,12 @@ namespace kestrix {
 // back as they were.
 namespace HostsFile {
 
+// What separates the fields of a line.
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // Where the entry of a line lies in it.
 struct Fields
 {

@@ -1,6 +1,7 @@
 #include "app/MainWindowFixture.h"
 #include "maintain/ReportData.h"
 #include "support/QtPrinters.h"
+#include "support/TableListing.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -35,7 +36,7 @@ protected:
     }
 
     // The table as "address name" lines, which shows both order and addresses.
-    QByteArray table() { return window->hostTable().toHostsText(); }
+    QByteArray table() { return test::tableListing(window->hostTable()); }
 
     bool saveAndReportEnabled() const
     {

@@ -2,6 +2,7 @@
 
 #include "hostsdb/HostsFile.h"
 #include "support/QtPrinters.h"
+#include "support/TableListing.h"
 
 #include <QSignalSpy>
 #include <algorithm>
@@ -163,7 +164,7 @@ TEST(HostTable, ChangesKeepOrderAndSetTheModifiedFlag)
     for (qsizetype i = 0; i < table->count(); ++i)
         names.append(table->data(table->index(int(i)), Qt::DisplayRole).toString());
     EXPECT_EQ(names, QStringList({"b", "C", "d", "d"}));
-    EXPECT_EQ(table->toHostsText(), "10.9.9.9 b\n10.0.0.3 C\n10.0.0.2 d\n10.0.0.5 d\n");
+    EXPECT_EQ(test::tableListing(*table), "10.9.9.9 b\n10.0.0.3 C\n10.0.0.2 d\n10.0.0.5 d\n");
 }
 
 struct RemoveCase
@@ -248,7 +249,7 @@ TEST(HostTable, RemovedEntriesLeaveNoTrace)
     table->removeEntries({0, 2});
     EXPECT_EQ(table->add("bb", "10.0.0.9"), 1);
     EXPECT_EQ(table->findByName("d"), 2);
-    EXPECT_EQ(table->toHostsText(), "10.0.0.2 b\n10.0.0.9 bb\n10.0.0.4 d\n");
+    EXPECT_EQ(test::tableListing(*table), "10.0.0.2 b\n10.0.0.9 bb\n10.0.0.4 d\n");
 }
 
 // A load sorts on packed prefixes of the names, in two halves at once when

@@ -3,6 +3,7 @@
 #include "hostsdb/HostsLimits.h"
 #include "support/FaultyCalls.h"
 #include "support/Samples.h"
+#include "support/TableListing.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -258,7 +259,7 @@ TEST(HostsFile, LinesAResolverCannotReadAreNoEntriesButAreKept)
     const QByteArray file = nul + "\n" + atLimit + "\r\n" + overLimit + "\n10.0.0.4 caf\xe9.example.org\n";
     HostTable table;
     table.reset(HostsFile::parse(file));
-    EXPECT_EQ(table.toHostsText(), atLimit + "\n10.0.0.4 caf\xe9.example.org\n");
+    EXPECT_EQ(test::tableListing(table), atLimit + "\n10.0.0.4 caf\xe9.example.org\n");
     EXPECT_EQ(HostsEdit::edit(table, file).text,
               nul + "\n" + atLimit + "\n" + overLimit + "\n10.0.0.4 caf\xe9.example.org\n");
 }
