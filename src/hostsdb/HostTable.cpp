@@ -5,8 +5,10 @@
 #include "platform/TextLines.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
 #include <memory>
+#include <netinet/in.h>
 #include <system_error>
 #include <thread>
 
@@ -116,6 +118,29 @@ template <typename NameOf> void sortKeys(SortKey *first, SortKey *last, const Na
 constexpr size_t kParallelSortFrom = 32768;
 
 } // namespace
+
+bool isOverrideAddress(QByteArrayView address)
+{
+    // INET6_ADDRSTRLEN with room for the NUL; anything longer is no address.
+    char text[48];
+    if (address.size() >= qsizetype(sizeof text))
+        return false;
+    std::memcpy(text, address.data(), size_t(address.size()));
+    text[address.size()] = '\0';
+
+    const auto v4Override = [](const std::uint8_t *b) {
+        return b[0] == 127 || (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0);
+    };
+    in_addr v4;
+    if (::inet_pton(AF_INET, text, &v4) == 1)
+        return v4Override(reinterpret_cast<const std::uint8_t *>(&v4));
+    in6_addr v6;
+    if (::inet_pton(AF_INET6, text, &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v4Override(v6.s6_addr + 12);
+}
 
 int compareNames(QByteArrayView a, QByteArrayView b)
 {

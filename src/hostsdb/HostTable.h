@@ -10,6 +10,13 @@
 
 namespace kestrix {
 
+// An address that no name server gives for a server on the Internet: the
+// unspecified address (0.0.0.0, ::) or a loopback one (127.0.0.0/8, ::1, and
+// the same as IPv4-mapped IPv6). A hosts file line with one is put there on
+// purpose, to block a server or keep it on this machine (Debian's
+// "127.0.1.1 <hostname>"), and must never be "corrected" from the DNS.
+bool isOverrideAddress(QByteArrayView address);
+
 // The in-memory host table: one entry per server (name, address), sorted by
 // name without regard to case. It is at once the name list the user sees
 // (the model's display text is the name) and the entry list the commands
@@ -59,6 +66,8 @@ public:
     QByteArrayView nameBytes(qsizetype i) const;
     QByteArrayView addressBytes(qsizetype i) const;
     const Entry &entry(qsizetype i) const { return entryAt(i); }
+    // The entry's address is a deliberate override (see isOverrideAddress).
+    bool isOverride(qsizetype i) const { return isOverrideAddress(addressBytes(i)); }
     // The entry's address is no longer the one its line holds.
     bool addressChanged(qsizetype i) const { return entryAt(i).addressOffset >= m_fileSize; }
 

@@ -10,6 +10,7 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <numeric>
 
 namespace kestrix {
 
@@ -43,25 +44,27 @@ void VerifyCommand::cmdVerify_Click()
     lock(true);
     if (w.backgroundMode())
         w.minimizeToTray();
-    m_marker.clear();
-    w.DisableHostsFile();
-
-    m_selected = selectedRows(w.lstDns);
+    const std::vector<qsizetype> selected = selectedRows(w.lstDns);
+    m_marker = selected.empty() ? QString() : QStringLiteral("verified");
+    m_rows = withoutOverrides(selected);
+    // Nothing selected parks and puts back all the same; a selection of
+    // overrides alone has nothing to ask the name service.
+    if (selected.empty() || !m_rows.empty())
+        w.DisableHostsFile();
 
     LookupPipeline::Steps steps;
-    steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(m_selected[i]); };
+    steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(m_rows[i]); };
     steps.starting = [this](qsizetype i) {
-        const qsizetype row = m_selected[i];
-        m_marker = QStringLiteral("verified");
+        const qsizetype row = m_rows[i];
         makeCurrent(row);
         const QString working =
             QStringLiteral("Finding Ip address of ") + m_window.hostTable().name(row) + QStringLiteral("...");
         m_window.setPanel2(working);
         m_window.reportInTray(working, m_window.imgKestrixY);
     };
-    steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(m_selected[i], answer); };
+    steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(m_rows[i], answer); };
     steps.finished = [this](bool) { endSelected(); };
-    w.pass(ownerTag).start(0, qsizetype(m_selected.size()), w.lookupsInFlight(), std::move(steps));
+    w.pass(ownerTag).start(0, qsizetype(m_rows.size()), w.lookupsInFlight(), std::move(steps));
 }
 
 void VerifyCommand::endSelected()
@@ -76,7 +79,7 @@ void VerifyCommand::endSelected()
     if (m_marker.isEmpty())
         w.prompter().error(&w, QStringLiteral("No items selected"));
     else
-        w.setPanel2(QStringLiteral("Done! All selected entries in the Hosts database verified"));
+        w.setPanel2(QStringLiteral("Done! All selected entries in the Hosts database verified") + overridesNote());
 }
 
 void VerifyCommand::cmdVerifyAll_Click()
@@ -98,13 +101,18 @@ void VerifyCommand::cmdVerifyAll_Click()
 void VerifyCommand::VerifyAll()
 {
     frmMain &w = m_window;
-    w.DisableHostsFile();
-    const qsizetype total = w.hostTable().count();
+    const HostTable &hosts = w.hostTable();
+    std::vector<qsizetype> all(size_t(hosts.count()));
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    m_rows = withoutOverrides(all);
+    if (!m_rows.empty())
+        w.DisableHostsFile();
+    const qsizetype total = qsizetype(m_rows.size());
 
     LookupPipeline::Steps steps;
-    steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(i); };
-    steps.starting = [this](qsizetype i) { makeCurrent(i); };
-    steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(i, answer); };
+    steps.nameOf = [this](qsizetype i) { return m_window.hostTable().name(m_rows[i]); };
+    steps.starting = [this](qsizetype i) { makeCurrent(m_rows[i]); };
+    steps.apply = [this](qsizetype i, const LookupAnswer &answer) { applyAnswer(m_rows[i], answer); };
     steps.finished = [this](bool stopped) { endAll(stopped); };
     w.pass(ownerTag).start(0, total, w.lookupsInFlight(), w.progressSteps(total, std::move(steps)));
 }
@@ -115,8 +123,30 @@ void VerifyCommand::endAll(bool stopped)
     w.RestoreHostsFile();
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
     if (!stopped)
-        w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified"));
+        w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified") + overridesNote());
     unlock();
+}
+
+std::vector<qsizetype> VerifyCommand::withoutOverrides(const std::vector<qsizetype> &rows)
+{
+    const HostTable &hosts = m_window.hostTable();
+    std::vector<qsizetype> kept;
+    kept.reserve(rows.size());
+    for (const qsizetype row : rows) {
+        if (!hosts.isOverride(row))
+            kept.push_back(row);
+    }
+    m_overrides = qsizetype(rows.size() - kept.size());
+    return kept;
+}
+
+QString VerifyCommand::overridesNote() const
+{
+    if (m_overrides == 0)
+        return {};
+    if (m_overrides == 1)
+        return QStringLiteral("; 1 override left as it is");
+    return QStringLiteral("; %1 overrides left as they are").arg(m_overrides);
 }
 
 void VerifyCommand::makeCurrent(qsizetype row)

@@ -17,8 +17,9 @@ struct LookupAnswer;
 
 // Verify and Verify All: the servers are looked up afresh while the hosts
 // file is parked, and an entry whose address the name service no longer
-// gives is rewritten. Both run on one look-up pipeline with the window
-// locked from the first look-up to the end.
+// gives is rewritten. An entry whose address is a deliberate override
+// (0.0.0.0, loopback) is neither looked up nor reported. Both run on one
+// look-up pipeline with the window locked from the first look-up to the end.
 class VerifyCommand : public QObject
 {
     Q_OBJECT
@@ -45,12 +46,17 @@ private:
     // Rewrites the entry when the name service no longer gives its address;
     // true when it did.
     bool entryCheck(qsizetype row, const LookupAnswer &answer);
+    // The rows of `rows` to look up: all but the overrides, which are
+    // counted for the closing text.
+    std::vector<qsizetype> withoutOverrides(const std::vector<qsizetype> &rows);
+    QString overridesNote() const;
     void endSelected();
     void endAll(bool stopped);
 
     frmMain &m_window;
-    std::vector<qsizetype> m_selected;
-    QString m_marker; // "verified" once a selected server has been looked at
+    std::vector<qsizetype> m_rows; // the rows the pass looks up, in list order
+    qsizetype m_overrides = 0;     // the rows it leaves alone
+    QString m_marker; // "verified" when the user had selected something
     std::optional<WaitCursor> m_wait;
 };
 

@@ -307,6 +307,34 @@ TEST(HostTable, LoadSortsLikeAStableSortByName)
     }
 }
 
+// Addresses no name server gives a server on the Internet mark deliberate
+// lines; everything else, however near, is an ordinary entry.
+TEST(HostTable, TellsOverridesByTheirAddress)
+{
+    const struct
+    {
+        const char *address;
+        bool isOverride;
+    } cases[] = {
+        {"0.0.0.0", true},          {"127.0.0.1", true},        {"127.0.1.1", true},
+        {"127.255.255.254", true},  {"::", true},               {"::1", true},
+        {"0:0:0:0:0:0:0:1", true},  {"::ffff:127.0.0.1", true}, {"::ffff:0.0.0.0", true},
+        {"0.0.0.1", false},         {"128.0.0.1", false},       {"126.255.255.255", false},
+        {"192.0.2.1", false},       {"::2", false},             {"2001:db8::1", false},
+        {"::ffff:192.0.2.1", false}, {"fe80::1%eth0", false},   {"127.1", false},
+        {"localhost", false},       {"", false},
+        {"0000000000000000000000000000000000000000000000000000000", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isOverrideAddress(QByteArrayView(c.address)), c.isOverride) << c.address;
+
+    const std::unique_ptr<HostTable> table(tableOf("0.0.0.0 ads.example.org\n192.0.2.1 www.example.org\n"));
+    EXPECT_TRUE(table->isOverride(0));
+    EXPECT_FALSE(table->isOverride(1));
+    table->replaceAddress(1, QStringLiteral("::1"));
+    EXPECT_TRUE(table->isOverride(1)) << "the address it has now counts";
+}
+
 TEST(HostTable, ResetClearsTheModifiedFlag)
 {
     HostTable table;

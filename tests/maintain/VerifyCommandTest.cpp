@@ -186,6 +186,36 @@ TEST_F(VerifyFixture, VerifyWithNothingSelectedParksAndRestoresThenSaysSo)
     expectUnlocked(false);
 }
 
+// A selection of deliberate lines has nothing to ask: the file is not even
+// parked. Mixed with a real entry, only that one is asked for.
+TEST_F(VerifyFixture, VerifyLeavesSelectedOverridesAlone)
+{
+    startVerifying("0.0.0.0 ads.example.org\n192.0.2.1 a.example.org\n127.0.1.1 myhost.example.org\n");
+    resolver->addressesOf.insert("ads.example.org", {"192.0.2.66"});
+    resolver->addressesOf.insert("myhost.example.org", {"192.0.2.77"});
+    const auto directoryChanged = [this, before = test::modificationTimeNs(systemDir.path())] {
+        return test::modificationTimeNs(systemDir.path()) != before;
+    };
+    select({1, 2}); // ads, myhost: the list is sorted
+    window->cmdVerify->click();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_TRUE(resolver->asked.isEmpty());
+    EXPECT_FALSE(directoryChanged()) << "nothing to ask, nothing to park";
+    EXPECT_EQ(window->panel2(), kDoneSelected + "; 2 overrides left as they are");
+    EXPECT_EQ(window->report().sum(), 0);
+    EXPECT_TRUE(prompter.boxes().isEmpty());
+
+    select({0, 1, 2});
+    window->cmdVerify->click();
+    ASSERT_TRUE(waitUntilUnlocked());
+    EXPECT_EQ(resolver->asked, QStringList{"a.example.org"});
+    EXPECT_EQ(window->report().names(List::Verify), QStringList{"a.example.org"});
+    EXPECT_EQ(window->panel2(), kDoneSelected + "; 2 overrides left as they are");
+    EXPECT_EQ(entries(), (QStringList{"a.example.org/192.0.2.1", "ads.example.org/0.0.0.0",
+                                      "myhost.example.org/127.0.1.1"}));
+    EXPECT_FALSE(window->hostTable().isModified());
+}
+
 TEST_F(VerifyFixture, VerifyInBackgroundModeReportsEachServerInTheTray)
 {
     startVerifying();
@@ -564,6 +594,52 @@ TEST_F(VerifyFixture, RealResolverVerifiesTwoHundredServers)
     EXPECT_EQ(window->panel2(), kDoneAll);
     EXPECT_TRUE(window->hostTable().isModified());
     EXPECT_TRUE(inPlace());
+}
+
+// Block lists and the machine's own names are deliberate lines: a real name
+// server that knows those names better is never asked, and a save keeps
+// every such line as it was while the moved server is rewritten.
+TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
+{
+    const QByteArray hosts = "127.0.0.1 localhost\n"
+                             "127.0.1.1 myhost.example.org myhost\n"
+                             "::1 ip6-localhost ip6-loopback\n"
+                             "\n# blocked\n"
+                             "0.0.0.0 ads.example.org\n"
+                             "0.0.0.0 tracker.example.org\n"
+                             ":: ads6.example.org\n"
+                             "\n"
+                             "10.0.0.9 moved.example.org\n"
+                             "192.0.2.5 stable.example.org\n";
+    test::DnsServer dns({"address=/ads.example.org/192.0.2.66", "address=/tracker.example.org/192.0.2.67",
+                         "address=/ads6.example.org/192.0.2.68", "address=/myhost.example.org/192.0.2.77",
+                         "address=/moved.example.org/192.0.2.9", "address=/stable.example.org/192.0.2.5"},
+                        true);
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    writeFile(programDir.filePath("Kestrix.ini"),
+              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
+    createResolver = {}; // the c-ares resolver
+    setLineUp(true);
+    startWithHosts(hosts);
+
+    QStringList shown;
+    QObject::connect(&window->report(), &ReportData::appended,
+                     [&] { shown << dialog()->Frame1->title() + " " + dialog()->lblHostName->text(); });
+    verifyAll();
+    ASSERT_TRUE(waitUntilUnlocked(20000));
+    EXPECT_EQ(shown, (QStringList{"Server 1 of 2 moved.example.org", "Server 2 of 2 stable.example.org"}));
+    QStringList asked = dns.queriedNames();
+    asked.removeDuplicates(); // an A query, and maybe an AAAA one
+    EXPECT_EQ(asked, (QStringList{"moved.example.org", "stable.example.org"}));
+    EXPECT_EQ(window->report().names(List::Verify), (QStringList{"moved.example.org", "stable.example.org"}));
+    EXPECT_EQ(window->report().intTotNotFound(), 0);
+    EXPECT_EQ(window->panel2(), kDoneAll + "; 6 overrides left as they are");
+    EXPECT_TRUE(inPlace());
+
+    window->cmdSave->click();
+    QByteArray expected = hosts;
+    expected.replace("10.0.0.9 moved", "192.0.2.9 moved");
+    EXPECT_EQ(readFile(systemPath("hosts")), expected);
 }
 
 } // namespace

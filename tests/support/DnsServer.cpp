@@ -88,7 +88,14 @@ quint16 unusedPort()
     return port;
 }
 
-DnsServer::DnsServer(const QStringList &config)
+namespace {
+
+const QByteArray kReadyName = "ready.example.org";
+const QByteArray kLogMarkName = "log-mark.example.org";
+
+} // namespace
+
+DnsServer::DnsServer(const QStringList &config, bool logQueries) : m_logQueries(logQueries)
 {
     // Another process may take a free port before dnsmasq binds it; try a few.
     for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
@@ -108,7 +115,7 @@ bool DnsServer::tryStart(const QStringList &config, quint16 port)
     conf.write(config.join(u'\n').toUtf8() + '\n');
     conf.close();
 
-    const QStringList arguments = {
+    QStringList arguments = {
         QStringLiteral("--keep-in-foreground"),
         QStringLiteral("--conf-file=") + confPath,
         QStringLiteral("--port=") + QString::number(port),
@@ -123,6 +130,10 @@ bool DnsServer::tryStart(const QStringList &config, quint16 port)
         QStringLiteral("--local=/ip6.arpa/"),
         QStringLiteral("--cache-size=0"),
     };
+    if (m_logQueries) {
+        arguments << QStringLiteral("--log-queries")
+                  << QStringLiteral("--log-facility=") + m_dir.filePath(QStringLiteral("queries.log"));
+    }
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // dnsmasq lives in /usr/sbin, which a desktop user's PATH may not hold.
     QString program = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"));
@@ -141,7 +152,7 @@ bool DnsServer::tryStart(const QStringList &config, quint16 port)
             m_error = QString::fromLocal8Bit(m_process.readAll());
             return false;
         }
-        if (answersQuery(port, "ready.example.org", 100)) {
+        if (answersQuery(port, kReadyName, 100)) {
             m_port = port;
             return true;
         }
@@ -166,6 +177,42 @@ DnsServer::~DnsServer()
 QString DnsServer::serverList() const
 {
     return loopbackServer(m_port);
+}
+
+QStringList DnsServer::queriedNames() const
+{
+    if (!m_logQueries || !isRunning())
+        return {};
+    // dnsmasq writes its log as it goes: once a query of our own shows in
+    // it, every query before it does too.
+    QStringList names;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        answersQuery(m_port, kLogMarkName, 100);
+        QFile log(m_dir.filePath(QStringLiteral("queries.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        names.clear();
+        bool marked = false;
+        // "Dec 13 15:00:00 dnsmasq[123]: query[A] a.example.org from 127.0.0.1"
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            const qsizetype query = line.indexOf("]: query[");
+            if (query < 0)
+                continue;
+            const QList<QByteArray> words = line.mid(query + 3).split(' ');
+            if (words.size() < 2 || words[1] == kReadyName)
+                continue;
+            if (words[1] == kLogMarkName) {
+                marked = true;
+                continue;
+            }
+            names << QString::fromUtf8(words[1]);
+        }
+        if (marked)
+            return names;
+    }
+    return names;
 }
 
 SilentServer::SilentServer() : m_fd(bindLoopback(SOCK_DGRAM, 0)), m_port(boundPort(m_fd)) {}

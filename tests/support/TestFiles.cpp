@@ -41,6 +41,14 @@ ino_t inodeOf(const QString &path)
     return st.st_ino;
 }
 
+qint64 modificationTimeNs(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 QString desktopFileProblems(const QString &path)
 {
     QProcess validate;

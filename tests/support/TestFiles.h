@@ -18,6 +18,9 @@ QByteArray readFile(const QString &path);
 mode_t modeOf(const QString &path);
 // The file's inode: a file replaced by rename has a new one. 0 when it is not there.
 ino_t inodeOf(const QString &path);
+// The last modification time, in nanoseconds: a directory's changes when a
+// file in it is made, renamed or removed. -1 when it is not there.
+qint64 modificationTimeNs(const QString &path);
 
 // What desktop-file-validate says about a desktop entry: empty when it
 // accepts the file, else its complaints (or why it could not run).
