@@ -79,7 +79,7 @@ void VerifyCommand::endSelected()
     if (m_marker.isEmpty())
         w.prompter().error(&w, QStringLiteral("No items selected"));
     else
-        w.setPanel2(QStringLiteral("Done! All selected entries in the Hosts database verified") + overridesNote());
+        w.setPanel2(QStringLiteral("Done! All selected entries in the Hosts database verified"));
 }
 
 void VerifyCommand::cmdVerifyAll_Click()
@@ -123,11 +123,11 @@ void VerifyCommand::endAll(bool stopped)
     w.RestoreHostsFile();
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
     if (!stopped)
-        w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified") + overridesNote());
+        w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified"));
     unlock();
 }
 
-std::vector<qsizetype> VerifyCommand::withoutOverrides(const std::vector<qsizetype> &rows)
+std::vector<qsizetype> VerifyCommand::withoutOverrides(const std::vector<qsizetype> &rows) const
 {
     const HostTable &hosts = m_window.hostTable();
     std::vector<qsizetype> kept;
@@ -136,17 +136,7 @@ std::vector<qsizetype> VerifyCommand::withoutOverrides(const std::vector<qsizety
         if (!hosts.isOverride(row))
             kept.push_back(row);
     }
-    m_overrides = qsizetype(rows.size() - kept.size());
     return kept;
-}
-
-QString VerifyCommand::overridesNote() const
-{
-    if (m_overrides == 0)
-        return {};
-    if (m_overrides == 1)
-        return QStringLiteral("; 1 override left as it is");
-    return QStringLiteral("; %1 overrides left as they are").arg(m_overrides);
 }
 
 void VerifyCommand::makeCurrent(qsizetype row)

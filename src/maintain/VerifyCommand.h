@@ -46,16 +46,13 @@ private:
     // Rewrites the entry when the name service no longer gives its address;
     // true when it did.
     bool entryCheck(qsizetype row, const LookupAnswer &answer);
-    // The rows of `rows` to look up: all but the overrides, which are
-    // counted for the closing text.
-    std::vector<qsizetype> withoutOverrides(const std::vector<qsizetype> &rows);
-    QString overridesNote() const;
+    // The rows of `rows` to look up: all but the overrides.
+    std::vector<qsizetype> withoutOverrides(const std::vector<qsizetype> &rows) const;
     void endSelected();
     void endAll(bool stopped);
 
     frmMain &m_window;
     std::vector<qsizetype> m_rows; // the rows the pass looks up, in list order
-    qsizetype m_overrides = 0;     // the rows it leaves alone
     QString m_marker; // "verified" when the user had selected something
     std::optional<WaitCursor> m_wait;
 };

@@ -320,6 +320,40 @@ TEST_F(Journey, ASharedHostsFileKeepsItsLinesAndAnotherProgramsAddition)
               << diff.readAllStandardOutput().toStdString() << "---- end of diff ----\n";
 }
 
+// A block list's line and a server that has moved: Verify All rewrites the
+// moved server, and the save at exit keeps the block line as it was, though
+// the name server knows an address for that name too.
+TEST_F(Journey, VerifyAllKeepsABlockLineAndRewritesTheMovedServer)
+{
+    const QByteArray hosts = readFile(systemPath("hosts")) +
+                             "\n# Blocked\n0.0.0.0 ads.example.org\n\n10.0.0.9 moved.example.org\n";
+    writeFile(systemPath("hosts"), hosts);
+    DnsServer dns({QStringLiteral("address=/ads.example.org/192.0.2.66"),
+                   QStringLiteral("address=/moved.example.org/192.0.2.9")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    setOption(QStringLiteral("DnsServers"), dns.serverList());
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    desktop().keys(main, {QStringLiteral("alt+e"), QStringLiteral("alt+l")});
+    const QString confirm = kestrix->waitForWindow(dialog(QStringLiteral("Confirmation request")));
+    ASSERT_FALSE(confirm.isEmpty());
+    desktop().keys(confirm, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForNoWindow(dialog(QStringLiteral("Confirmation request"))));
+
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    screenshot("verify-all-overrides");
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForEnd());
+
+    QByteArray expected = hosts;
+    expected.replace("10.0.0.9 moved.example.org", "192.0.2.9 moved.example.org");
+    EXPECT_EQ(readFile(systemPath("hosts")).toStdString(), expected.toStdString());
+    EXPECT_EQ(readFile(systemPath("hosts.bak")), hosts);
+}
+
 TEST_F(Journey, MinimisedToTheTrayAndBackThenEndedFromTheTrayMenu)
 {
     auto kestrix = start();

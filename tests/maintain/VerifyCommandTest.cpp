@@ -201,7 +201,7 @@ TEST_F(VerifyFixture, VerifyLeavesSelectedOverridesAlone)
     ASSERT_TRUE(waitUntilUnlocked());
     EXPECT_TRUE(resolver->asked.isEmpty());
     EXPECT_FALSE(directoryChanged()) << "nothing to ask, nothing to park";
-    EXPECT_EQ(window->panel2(), kDoneSelected + "; 2 overrides left as they are");
+    EXPECT_EQ(window->panel2(), kDoneSelected);
     EXPECT_EQ(window->report().sum(), 0);
     EXPECT_TRUE(prompter.boxes().isEmpty());
 
@@ -210,7 +210,7 @@ TEST_F(VerifyFixture, VerifyLeavesSelectedOverridesAlone)
     ASSERT_TRUE(waitUntilUnlocked());
     EXPECT_EQ(resolver->asked, QStringList{"a.example.org"});
     EXPECT_EQ(window->report().names(List::Verify), QStringList{"a.example.org"});
-    EXPECT_EQ(window->panel2(), kDoneSelected + "; 2 overrides left as they are");
+    EXPECT_EQ(window->panel2(), kDoneSelected);
     EXPECT_EQ(entries(), (QStringList{"a.example.org/192.0.2.1", "ads.example.org/0.0.0.0",
                                       "myhost.example.org/127.0.1.1"}));
     EXPECT_FALSE(window->hostTable().isModified());
@@ -633,7 +633,7 @@ TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
     EXPECT_EQ(asked, (QStringList{"moved.example.org", "stable.example.org"}));
     EXPECT_EQ(window->report().names(List::Verify), (QStringList{"moved.example.org", "stable.example.org"}));
     EXPECT_EQ(window->report().intTotNotFound(), 0);
-    EXPECT_EQ(window->panel2(), kDoneAll + "; 6 overrides left as they are");
+    EXPECT_EQ(window->panel2(), kDoneAll);
     EXPECT_TRUE(inPlace());
 
     window->cmdSave->click();
