@@ -64,7 +64,8 @@ HostsHelper::Outcome outcomeOf(int status, const QByteArray &errors)
     if (status == 0)
         return {};
     if (status == kDismissed)
-        return {HostsHelper::Outcome::Status::Cancelled, QStringLiteral("the authorisation was cancelled"), {}};
+        return {
+            HostsHelper::Outcome::Status::Cancelled, QStringLiteral("the authorisation was cancelled"), {}};
     if (status == kNotAuthorised)
         return failed(QStringLiteral("the authorisation was refused"));
     const QString reason = lastLine(errors);

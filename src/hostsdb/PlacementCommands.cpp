@@ -42,12 +42,12 @@ void frmMain::CheckHostsFile()
         // mentioned again.
         if (m_splash)
             m_splash->close();
-        m_services.prompter->ask(this,
-                                 QStringLiteral("A Hosts file set aside by an earlier run was found beside the "
-                                                "Hosts file in system dir. It is kept as %1.")
-                                     .arg(m_placement.keptAside()),
-                                 QStringLiteral("Search of the Hosts file"), MsgIcon::Information,
-                                 MsgButtons::Ok);
+        m_services.prompter->ask(
+            this,
+            QStringLiteral("A Hosts file set aside by an earlier run was found beside the "
+                           "Hosts file in system dir. It is kept as %1.")
+                .arg(m_placement.keptAside()),
+            QStringLiteral("Search of the Hosts file"), MsgIcon::Information, MsgButtons::Ok);
     }
     if (found != HostsPlacement::Check::Absent)
         return;

@@ -76,7 +76,8 @@ void VerifyCommand::endSelected()
     if (m_marker.isEmpty())
         w.prompter().error(&w, QStringLiteral("No items selected"));
     else
-        w.setPanel2(w.withParkingNote(QStringLiteral("Done! All selected entries in the Hosts database verified")));
+        w.setPanel2(
+            w.withParkingNote(QStringLiteral("Done! All selected entries in the Hosts database verified")));
 }
 
 void VerifyCommand::cmdVerifyAll_Click()

@@ -51,7 +51,8 @@ struct ParkNoteCase
     const char *done;
 };
 
-class OlderParkedFileAtPark : public test::MainWindowFixture, public ::testing::WithParamInterface<ParkNoteCase>
+class OlderParkedFileAtPark : public test::MainWindowFixture,
+                              public ::testing::WithParamInterface<ParkNoteCase>
 {
 };
 
@@ -90,7 +91,8 @@ TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, OlderParkedFileAtPark,
-    ::testing::Values(ParkNoteCase{"verify", false, "Done! All selected entries in the Hosts database verified"},
+    ::testing::Values(ParkNoteCase{"verify", false,
+                                   "Done! All selected entries in the Hosts database verified"},
                       ParkNoteCase{"verify_all", true, "Done! All entries in the Hosts database verified"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -15,11 +15,11 @@ struct SessionCase
     const char *name;
     bool changed;
     bool interaction;
-    MsgAnswer answer;    // to the exit question, when it is asked
-    bool saveFails;      // a directory in the way of the backup
-    bool asked;          // the exit question was asked
-    bool ends;           // the session may end; false: cancel() was called
-    bool saved;          // the hosts file holds the added server
+    MsgAnswer answer; // to the exit question, when it is asked
+    bool saveFails;   // a directory in the way of the backup
+    bool asked;       // the exit question was asked
+    bool ends;        // the session may end; false: cancel() was called
+    bool saved;       // the hosts file holds the added server
 };
 
 // The end of the desktop session, while a verify command has the hosts file
@@ -62,7 +62,8 @@ TEST_P(SessionEnd, AsksLikeExitAndPutsTheParkedFileBack)
     // Cancelled, the session goes on and so does the verify, parked.
     EXPECT_EQ(window->hostsPlacement().isParked(), !c.ends && !c.saveFails);
     EXPECT_EQ(QFile::exists(systemPath("Hosts.kex")), !c.ends && !c.saveFails);
-    const QByteArray hosts = readFile(systemPath(window->hostsPlacement().isParked() ? "Hosts.kex" : "hosts"));
+    const QByteArray hosts =
+        readFile(systemPath(window->hostsPlacement().isParked() ? "Hosts.kex" : "hosts"));
     EXPECT_EQ(hosts.contains("www.example.org"), c.saved);
     EXPECT_EQ(window->hostTable().isModified(), c.changed && !c.saved);
     EXPECT_EQ(quit->count(), 0) << "the session, not the program, decides when it ends";

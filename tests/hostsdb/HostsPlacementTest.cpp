@@ -82,13 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckAtStartup,
     ::testing::Values(
         CheckCase{"only_hosts", {"hosts=A"}, HostsPlacement::Check::InPlace, "hosts", true, {"hosts=A"}, ""},
-        CheckCase{"hosts_in_capitals",
-                  {"HOSTS=A"},
-                  HostsPlacement::Check::InPlace,
-                  "HOSTS",
-                  true,
-                  {"HOSTS=A"},
-                  ""},
+        CheckCase{
+            "hosts_in_capitals", {"HOSTS=A"}, HostsPlacement::Check::InPlace, "HOSTS", true, {"HOSTS=A"}, ""},
         CheckCase{"only_parked", {"Hosts.kex=P"}, HostsPlacement::Check::Unparked, "", true, {"hosts=P"}, ""},
         CheckCase{"parked_in_lower_case",
                   {"hosts.KEX=P"},
