@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "platform/EndSignals.h"
 #include "platform/QtPrompter.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -19,8 +20,18 @@ int main(int argc, char *argv[])
     kestrix::SingleInstance instance;
     kestrix::SystemShell shell;
     kestrix::frmMain window({&prompter, &tray, &instance, &shell, {}, nullptr});
-    QObject::connect(&window, &kestrix::frmMain::quitRequested, &app, [] { QCoreApplication::exit(0); });
+    bool ended = false;
+    QObject::connect(&window, &kestrix::frmMain::quitRequested, &app, [&ended] {
+        ended = true;
+        QCoreApplication::exit(0);
+    });
+    kestrix::EndSignals endSignals;
+    QObject::connect(&endSignals, &kestrix::EndSignals::received, &window, &kestrix::frmMain::endBySignal);
     if (!window.Form_Load())
         return 1;
+    // A signal that came while a start-up box was open has ended the run
+    // already; the main loop, not yet started, would not know.
+    if (ended)
+        return 0;
     return QApplication::exec();
 }

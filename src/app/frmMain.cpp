@@ -27,11 +27,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,6 +41,12 @@
 #include <QToolButton>
 
 namespace kestrix {
+
+namespace {
+
+const QString kSaveQuestion = QStringLiteral("Save changes to the Hosts database?");
+
+} // namespace
 
 frmMain::frmMain(const frmMainServices &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -110,6 +118,15 @@ void frmMain::connectSignals()
     connect(mnuExit, &QAction::triggered, this, &frmMain::cmdExit_Click);
 
     connect(m_services.tray, &TrayIcon::clicked, this, &frmMain::trayClicked);
+
+    // However the program ends, the machine is not left without its hosts
+    // file: the session's end asks, like Exit, and the end of the event
+    // loop puts back a file still parked.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &frmMain::commitData);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_placement.isParked())
+            PutBackQuietly();
+    });
 
     // Esc anywhere in the window is the way out; Enter runs the add command.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -333,8 +350,7 @@ void frmMain::cmdSave_Click()
 void frmMain::cmdExit_Click()
 {
     if (m_hosts.isModified()) {
-        switch (m_services.prompter->confirm(this, QStringLiteral("Save changes to the Hosts database?"),
-                                             MsgButtons::YesNoCancel)) {
+        switch (m_services.prompter->confirm(this, kSaveQuestion, MsgButtons::YesNoCancel)) {
         case MsgAnswer::Yes:
             // Ending after a failed save would lose the changes: stay.
             if (!SaveHostsFile())
@@ -351,6 +367,8 @@ void frmMain::cmdExit_Click()
 
 void frmMain::QuitProgram()
 {
+    if (m_placement.isParked())
+        PutBackQuietly();
     if (m_trayAdded)
         m_services.tray->remove();
     WriteBookmarkLocations();
@@ -361,11 +379,71 @@ void frmMain::QuitProgram()
     emit quitRequested();
 }
 
+void frmMain::endBySignal()
+{
+    // The helper's work is not cut short: its rename would be left half
+    // known. The end waits until it is done.
+    if (m_helper->isRunning()) {
+        QTimer::singleShot(100, this, &frmMain::endBySignal);
+        return;
+    }
+    if (!m_quitting)
+        QuitProgram();
+}
+
+bool frmMain::endSession(const std::function<bool()> &allowsInteraction, const std::function<void()> &cancel)
+{
+    if (m_hosts.isModified() && allowsInteraction()) {
+        const MsgAnswer answer = m_services.prompter->confirm(this, kSaveQuestion, MsgButtons::YesNoCancel);
+        if (answer != MsgAnswer::Yes && answer != MsgAnswer::No) {
+            cancel();
+            return false;
+        }
+        // A save must find the hosts file in its place; a person is there
+        // to read why it could not be put back.
+        if (m_placement.isParked())
+            RestoreHostsFile();
+        if (answer == MsgAnswer::Yes) {
+            // As at Exit, ending after a failed save would lose the changes.
+            if (!SaveHostsFile()) {
+                cancel();
+                return false;
+            }
+            m_hosts.setModified(false);
+            setCommandEnabled(cmdSave, false);
+        }
+    } else if (m_placement.isParked()) {
+        PutBackQuietly();
+    }
+    m_sessionAnswered = true;
+    return true;
+}
+
+void frmMain::commitData(QSessionManager &manager)
+{
+    bool interacted = false;
+    endSession(
+        [&] {
+            interacted = manager.allowsInteraction();
+            return interacted;
+        },
+        [&] { manager.cancel(); });
+    if (interacted)
+        manager.release();
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     // Closing from the title bar is one more way into the exit path, so the
     // save question is never skipped.
     if (m_quitting) {
+        event->accept();
+        return;
+    }
+    // The close that the application sends to every window as the session
+    // ends: the question has had its answer.
+    if (m_sessionAnswered && !event->spontaneous()) {
+        QuitProgram();
         event->accept();
         return;
     }

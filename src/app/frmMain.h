@@ -33,6 +33,7 @@ class QTimer;
 class QToolButton;
 class QFrame;
 class QModelIndex;
+class QSessionManager;
 
 namespace kestrix {
 
@@ -151,6 +152,18 @@ public:
     void DisableHostsFile();
     void RestoreHostsFile();
     const HostsPlacement &hostsPlacement() const { return m_placement; }
+    // A verify command's closing message, followed by where the park kept
+    // an older parked file, if it kept one: the look-ups' own messages have
+    // covered what panel 2 said of it at the park.
+    QString withParkingNote(const QString &done) const;
+
+    // The end of the desktop session. With unsaved changes the exit question
+    // is asked, when `allowsInteraction` says the session lets the program
+    // ask; Cancel, or a save that failed, calls `cancel` to ask the session
+    // not to end, and returns false. Otherwise the parked hosts file is put
+    // back, unsaved changes left unsaved, and a close that the session's end
+    // then sends ends the program without a second question.
+    bool endSession(const std::function<bool()> &allowsInteraction, const std::function<void()> &cancel);
 
     // The progress dialog of the long passes, made when first asked for;
     // UnloadfrmPercent discards it, so the next pass gets a fresh one.
@@ -265,6 +278,10 @@ signals:
     void quitRequested();
 
 public slots:
+    // SIGTERM, SIGHUP or SIGINT: the program ends the normal way, without
+    // the save question, and a parked hosts file is put back first.
+    void endBySignal();
+
     void Timer1_Timer();
     void cmdSave_Click();
     void cmdExit_Click();
@@ -309,6 +326,11 @@ private:
     void hideInTray();
     void trayClicked(TrayIcon::Click click);
     void QuitProgram();
+    void commitData(QSessionManager &manager);
+    // Puts a parked hosts file back on the way out, where no box may wait
+    // for a person: a failure is written to standard error. True when
+    // nothing stays parked.
+    bool PutBackQuietly();
 
     bool CreateResolver();
     void UseRegistry();
@@ -366,6 +388,11 @@ private:
     QString m_trayTip;
     bool m_trayAdded = false;
     bool m_quitting = false;
+    // The session's end has had its answer (Yes or No to the question, or
+    // none asked): its close needs no other.
+    bool m_sessionAnswered = false;
+    // Panel 2's word on an older parked file the last park kept aside.
+    QString m_parkingNote;
     // A save waits for the helper: the window still gets close requests.
     bool m_saving = false;
 };

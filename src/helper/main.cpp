@@ -138,34 +138,64 @@ int save()
     return kDone;
 }
 
+// Renames `from` to `to` unless something has the name `to`; 0 or the error.
+int renameNoReplace(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // A file system without RENAME_NOREPLACE: link refuses an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+// An older parked file beside the hosts file may be the only copy of the
+// user's own: it goes to the first free Hosts.kex.N, and its name goes to
+// standard output for the window to report. 0, or the error.
+int keepAside()
+{
+    constexpr int kMostTries = 10000;
+    for (int n = 1; n <= kMostTries; ++n) {
+        const std::string name = "Hosts.kex." + std::to_string(n);
+        const int e = renameNoReplace(kParked, kDir + "/" + name);
+        if (e == 0) {
+            std::printf("%s\n", name.c_str());
+            return 0;
+        }
+        if (e != EEXIST)
+            return e;
+    }
+    return EEXIST;
+}
+
 // A parked hosts file lets the resolver ask the name servers while Kestrix
-// verifies its entries; rename replaces an older parked file in one step.
+// verifies its entries. Nothing already there is replaced or deleted.
 int park()
 {
     int e = 0;
     if (!exists(kHosts, &e))
         return e ? failFile(kHosts, e) : kDone;
-    if (::rename(kHosts.c_str(), kParked.c_str()) != 0)
-        return failFile(kHosts, errno);
+    if (exists(kParked, &e)) {
+        if ((e = keepAside()))
+            return failFile(kParked, e);
+    } else if (e) {
+        return failFile(kParked, e);
+    }
+    if ((e = renameNoReplace(kHosts, kParked)))
+        return failFile(kHosts, e);
     return syncDirectory();
 }
 
 // Never over a hosts file that appeared meanwhile: that one is newer.
 int restore()
 {
-    if (::renameat2(AT_FDCWD, kParked.c_str(), AT_FDCWD, kHosts.c_str(), RENAME_NOREPLACE) != 0) {
-        int e = errno;
-        // A file system without RENAME_NOREPLACE: link refuses an existing name too.
-        if (e == EINVAL) {
-            e = ::link(kParked.c_str(), kHosts.c_str()) == 0 ? 0 : errno;
-            if (e == 0 && ::unlink(kParked.c_str()) != 0)
-                e = errno;
-        }
-        if (e == EEXIST)
-            return failFile(kHosts, e);
-        if (e)
-            return failFile(kParked, e);
-    }
+    const int e = renameNoReplace(kParked, kHosts);
+    if (e == EEXIST)
+        return failFile(kHosts, e);
+    if (e)
+        return failFile(kParked, e);
     return syncDirectory();
 }
 

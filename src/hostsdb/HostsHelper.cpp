@@ -48,7 +48,7 @@ QString operationName(HostsHelper::Operation operation)
 
 HostsHelper::Outcome failed(const QString &reason)
 {
-    return {HostsHelper::Outcome::Status::Failed, reason};
+    return {HostsHelper::Outcome::Status::Failed, reason, {}};
 }
 
 // The helper gives its reason on one line; anything the launcher printed
@@ -57,6 +57,19 @@ QString lastLine(const QByteArray &errors)
 {
     const QList<QByteArray> lines = errors.trimmed().split('\n');
     return QString::fromLocal8Bit(lines.last().trimmed());
+}
+
+HostsHelper::Outcome outcomeOf(int status, const QByteArray &errors)
+{
+    if (status == 0)
+        return {};
+    if (status == kDismissed)
+        return {
+            HostsHelper::Outcome::Status::Cancelled, QStringLiteral("the authorisation was cancelled"), {}};
+    if (status == kNotAuthorised)
+        return failed(QStringLiteral("the authorisation was refused"));
+    const QString reason = lastLine(errors);
+    return failed(reason.isEmpty() ? QStringLiteral("the helper failed with status %1").arg(status) : reason);
 }
 
 } // namespace
@@ -108,22 +121,21 @@ HostsHelper::Outcome HostsHelper::run(Operation operation, const QByteArray &inp
     process.closeWriteChannel();
     // No blocking wait: the window must keep painting while the password
     // dialog is up, but no click may reach it until the helper is done.
-    if (!startFailed && process.state() != QProcess::NotRunning)
+    if (!startFailed && process.state() != QProcess::NotRunning) {
+        m_running = true;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_running = false;
+    }
 
     if (startFailed)
         return failed(QStringLiteral("%1 could not be started: %2").arg(m_launcher, process.errorString()));
     if (process.exitStatus() == QProcess::CrashExit)
         return failed(QStringLiteral("%1 stopped unexpectedly").arg(m_launcher));
     const int status = process.exitCode();
-    if (status == 0)
-        return {};
-    if (status == kDismissed)
-        return {Outcome::Status::Cancelled, QStringLiteral("the authorisation was cancelled")};
-    if (status == kNotAuthorised)
-        return failed(QStringLiteral("the authorisation was refused"));
-    const QString reason = lastLine(process.readAllStandardError());
-    return failed(reason.isEmpty() ? QStringLiteral("the helper failed with status %1").arg(status) : reason);
+    Outcome outcome = outcomeOf(status, process.readAllStandardError());
+    const QByteArray output = process.readAllStandardOutput();
+    outcome.output = QString::fromLocal8Bit(output.left(output.indexOf('\n')).trimmed());
+    return outcome;
 }
 
 } // namespace kestrix

@@ -16,7 +16,7 @@ class HostsHelper
 public:
     enum class Operation {
         Save,    // standard input: the new hosts file; the old one becomes hosts.bak
-        Park,    // hosts becomes Hosts.kex
+        Park,    // hosts becomes Hosts.kex; an older Hosts.kex is kept as Hosts.kex.N
         Restore, // Hosts.kex becomes hosts again, never replacing a hosts file
         Starter, // standard input: the starter file; made only when there is no hosts file
     };
@@ -27,6 +27,9 @@ public:
         Status status = Status::Done;
         // Why it was not done, as a message shows it.
         QString reason;
+        // The first line the helper wrote on its standard output: for Park,
+        // the name it kept an older Hosts.kex under, if it kept one.
+        QString output;
 
         bool done() const { return status == Status::Done; }
         bool cancelled() const { return status == Status::Cancelled; }
@@ -48,11 +51,15 @@ public:
     // Runs one operation and waits for it. The caller's windows keep painting
     // meanwhile but take no input, as the password dialog is in front.
     Outcome run(Operation operation, const QByteArray &input = {}) const;
+    // True while run() waits for the helper: the event loop turns meanwhile,
+    // and what must not cut the helper short (the end of the program) waits.
+    bool isRunning() const { return m_running; }
 
 private:
     QString m_launcher;
     QString m_helperPath;
     QString m_hostsDir;
+    mutable bool m_running = false;
 };
 
 } // namespace kestrix

@@ -44,6 +44,27 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
+// Gives the older parked file `old` the first free name Hosts.kex.N of `dir`,
+// never one that something already has, whatever the case of its name.
+FileResult keepAside(const QString &dir, const QString &old, QString *keptAs)
+{
+    constexpr int kMostTries = 10000;
+    for (int n = 1; n <= kMostTries; ++n) {
+        const QString name = kParkedName + u'.' + QString::number(n);
+        if (!findFileNoCase(dir, name).isEmpty())
+            continue;
+        const QString target = QDir(dir).filePath(name);
+        const FileResult renamed = renameNoReplace(old, target);
+        if (renamed) {
+            *keptAs = target;
+            return renamed;
+        }
+        if (renamed.errorCode != EEXIST)
+            return renamed;
+    }
+    return FileResult::failure(EEXIST);
+}
+
 } // namespace
 
 HostsPlacement::Check HostsPlacement::check(const QString &dir, FileResult *result)
@@ -51,9 +72,13 @@ HostsPlacement::Check HostsPlacement::check(const QString &dir, FileResult *resu
     if (result)
         *result = FileResult::success();
 
+    m_keptAside.clear();
     const QString hosts = findFileNoCase(dir, kHostsName);
     if (!hosts.isEmpty()) {
         m_found = fileName(hosts);
+        const QString old = findFileNoCase(dir, kParkedName);
+        if (!old.isEmpty() && !viaHelper(dir))
+            keepAside(dir, old, &m_keptAside);
         return Check::InPlace;
     }
     m_found.clear();
@@ -79,6 +104,7 @@ FileResult HostsPlacement::park(const QString &dir)
     if (m_parked)
         return FileResult::success();
 
+    m_keptAside.clear();
     const QString hosts = findFileNoCase(dir, kHostsName);
     m_found = fileName(hosts);
     if (hosts.isEmpty())
@@ -86,6 +112,12 @@ FileResult HostsPlacement::park(const QString &dir)
 
     if (viaHelper(dir)) {
         const HostsHelper::Outcome parked = m_helper->run(HostsHelper::Operation::Park);
+        // The helper names on its output the file it kept aside, even when
+        // the park itself then failed; it is one of its own directory, so a
+        // plain name and nothing else.
+        const QString kept = parked.output;
+        if (!kept.isEmpty() && !kept.contains(u'/'))
+            m_keptAside = QDir(dir).filePath(kept);
         if (!parked.done())
             return parked.asFileResult();
         // The helper knows only the name "hosts" and does nothing without
@@ -95,12 +127,17 @@ FileResult HostsPlacement::park(const QString &dir)
     }
 
     const QString old = findFileNoCase(dir, kParkedName);
-    if (!old.isEmpty() && ::unlink(QFile::encodeName(old).constData()) != 0)
-        return FileResult::failure(errno);
+    if (!old.isEmpty()) {
+        const FileResult kept = keepAside(dir, old, &m_keptAside);
+        if (!kept)
+            return kept;
+    }
 
-    const QByteArray to = QFile::encodeName(QDir(dir).filePath(kParkedName));
-    if (::rename(QFile::encodeName(hosts).constData(), to.constData()) != 0)
-        return FileResult::failure(errno);
+    // Whatever else has the name (a directory, or a file made meanwhile)
+    // stays as it is, and so does the hosts file.
+    const FileResult parked = renameNoReplace(hosts, QDir(dir).filePath(kParkedName));
+    if (!parked)
+        return parked;
     m_parked = true;
     return FileResult::success();
 }

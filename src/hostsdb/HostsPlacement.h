@@ -10,7 +10,10 @@ namespace kestrix {
 // Where the hosts file is: in place, parked as Hosts.kex while a verify
 // command asks the name service, or absent. File names are matched without
 // regard to case, and a parked file goes back under exactly the name it had.
-// In a directory the user may not write, the renames go through the helper.
+// An older Hosts.kex found beside the hosts file may be the only copy of a
+// file the user wants, so it is never deleted or replaced: it is kept aside
+// as Hosts.kex.1, or the next free number. In a directory the user may not
+// write, the renames go through the helper.
 class HostsPlacement
 {
 public:
@@ -24,12 +27,16 @@ public:
     };
 
     // Start-up: makes sure a hosts file left parked by an interrupted run is
-    // back. `result` is the failure of that rename, if any.
+    // back. `result` is the failure of that rename, if any. An older
+    // Hosts.kex beside the hosts file is kept aside (keptAside()); one that
+    // cannot be is left where it is, as the next park() keeps it too. Through
+    // the helper it is left to that park, so that no password is asked at
+    // start-up only to rename a file no one reads.
     Check check(const QString &dir, FileResult *result = nullptr);
 
-    // Renames the hosts file to Hosts.kex, first deleting an old Hosts.kex.
-    // With no hosts file nothing happens. On failure nothing stays parked
-    // and restore() has nothing to do.
+    // Renames the hosts file to Hosts.kex, first keeping an older Hosts.kex
+    // aside. With no hosts file nothing happens. On failure nothing stays
+    // parked and restore() has nothing to do.
     FileResult park(const QString &dir);
 
     // Renames Hosts.kex back to the name the hosts file had when park() found
@@ -41,6 +48,9 @@ public:
     // that test found none.
     QString foundName() const { return m_found; }
     bool isParked() const { return m_parked; }
+    // Where the last check() or park() kept an older Hosts.kex (a full
+    // path); empty when it kept none.
+    QString keptAside() const { return m_keptAside; }
 
     // Where the parked file of `dir` is, for a message: its own name on disk
     // when it is there, else the name park() gives it.
@@ -51,6 +61,7 @@ private:
 
     const HostsHelper *m_helper = nullptr;
     QString m_found;
+    QString m_keptAside;
     bool m_parked = false;
 };
 

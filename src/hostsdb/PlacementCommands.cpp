@@ -6,10 +6,16 @@
 
 #include <QDir>
 #include <cerrno>
+#include <cstdio>
 
 namespace kestrix {
 
 namespace {
+
+QString keptAsideNote(const QString &path)
+{
+    return QStringLiteral("A Hosts file set aside by an earlier run is kept as %1").arg(path);
+}
 
 FileResult copyThroughHelper(const HostsHelper &helper, const QString &starter)
 {
@@ -30,6 +36,18 @@ void frmMain::CheckHostsFile()
         m_services.prompter->error(this,
                                    QStringLiteral("The Hosts file set aside as %1 could not be put back: %2")
                                        .arg(HostsPlacement::parkedPath(m_windowsDir), unparked.reason));
+    }
+    if (!m_placement.keptAside().isEmpty()) {
+        // Said once, now: the file stays where it was put and is not
+        // mentioned again.
+        if (m_splash)
+            m_splash->close();
+        m_services.prompter->ask(
+            this,
+            QStringLiteral("A Hosts file set aside by an earlier run was found beside the "
+                           "Hosts file in system dir. It is kept as %1.")
+                .arg(m_placement.keptAside()),
+            QStringLiteral("Search of the Hosts file"), MsgIcon::Information, MsgButtons::Ok);
     }
     if (found != HostsPlacement::Check::Absent)
         return;
@@ -74,7 +92,32 @@ void frmMain::CheckHostsFile()
 // servers in any case, nothing is lost, and nothing needs putting back.
 void frmMain::DisableHostsFile()
 {
+    m_parkingNote.clear();
+    // The program is on its way out (a signal, the session's end): what it
+    // parked now would be left parked.
+    if (m_quitting)
+        return;
     m_placement.park(m_windowsDir);
+    if (!m_placement.keptAside().isEmpty()) {
+        m_parkingNote = keptAsideNote(m_placement.keptAside());
+        setPanel2(m_parkingNote);
+    }
+}
+
+QString frmMain::withParkingNote(const QString &done) const
+{
+    return m_parkingNote.isEmpty() ? done : done + QStringLiteral(". ") + m_parkingNote;
+}
+
+bool frmMain::PutBackQuietly()
+{
+    const FileResult restored = m_placement.restore(m_windowsDir);
+    if (restored)
+        return true;
+    // No box: no one may be there to close it, and the end must not wait.
+    std::fprintf(stderr, "kestrix: the Hosts file could not be put back: %s. It is still set aside as %s\n",
+                 qPrintable(restored.reason), qPrintable(HostsPlacement::parkedPath(m_windowsDir)));
+    return false;
 }
 
 void frmMain::RestoreHostsFile()

@@ -79,7 +79,8 @@ void VerifyCommand::endSelected()
     if (m_marker.isEmpty())
         w.prompter().error(&w, QStringLiteral("No items selected"));
     else
-        w.setPanel2(QStringLiteral("Done! All selected entries in the Hosts database verified"));
+        w.setPanel2(
+            w.withParkingNote(QStringLiteral("Done! All selected entries in the Hosts database verified")));
 }
 
 void VerifyCommand::cmdVerifyAll_Click()
@@ -123,7 +124,7 @@ void VerifyCommand::endAll(bool stopped)
     w.RestoreHostsFile();
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
     if (!stopped)
-        w.setPanel2(QStringLiteral("Done! All entries in the Hosts database verified"));
+        w.setPanel2(w.withParkingNote(QStringLiteral("Done! All entries in the Hosts database verified")));
     unlock();
 }
 

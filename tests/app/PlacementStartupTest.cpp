@@ -15,6 +15,87 @@ class PlacementAtStartup : public test::MainWindowFixture
 {
 };
 
+// An interrupted run's parked file beside a hosts file made since is kept,
+// and the user is told once where.
+TEST_F(PlacementAtStartup, OlderParkedFileBesideTheHostsFileIsKeptAsideAndNamed)
+{
+    writeFile(systemPath("hosts"), kTwoEntries);
+    writeFile(systemPath("Hosts.kex"), "192.0.2.9 old.example.org\n");
+    writeFile(systemPath("Hosts.kex.1"), "192.0.2.8 older.example.org\n");
+    start();
+
+    ASSERT_EQ(prompter.boxes().size(), 1) << boxList();
+    const auto &box = prompter.boxes()[0];
+    EXPECT_EQ(box.title, "Search of the Hosts file");
+    EXPECT_EQ(box.icon, MsgIcon::Information);
+    EXPECT_EQ(box.buttons, MsgButtons::Ok);
+    EXPECT_EQ(box.text, QStringLiteral("A Hosts file set aside by an earlier run was found beside the Hosts "
+                                       "file in system dir. It is kept as %1.")
+                            .arg(systemPath("Hosts.kex.2")));
+    EXPECT_TRUE(!window->splash() || window->splash()->isHidden());
+    EXPECT_EQ(readFile(systemPath("Hosts.kex.2")), "192.0.2.9 old.example.org\n");
+    EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), "192.0.2.8 older.example.org\n");
+    EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
+    EXPECT_EQ(window->hostTable().count(), 2);
+
+    // Told once: the next start finds nothing to say.
+    window.reset();
+    start();
+    EXPECT_EQ(prompter.boxes().size(), 1) << boxList();
+}
+
+struct ParkNoteCase
+{
+    const char *name;
+    bool all;
+    const char *done;
+};
+
+class OlderParkedFileAtPark : public test::MainWindowFixture,
+                              public ::testing::WithParamInterface<ParkNoteCase>
+{
+};
+
+// One left beside the hosts file during the run: the verify command keeps it
+// aside as it parks, and panel 2 names it, again at the end, as the look-ups'
+// own messages take panel 2 meanwhile.
+TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
+{
+    const ParkNoteCase &c = GetParam();
+    setLineUp(true);
+    startWithHosts(kTwoEntries);
+    ASSERT_TRUE(showActive());
+    resolver->addressesOf = {{"www.example.org", {"192.0.2.7"}}, {"localhost", {"127.0.0.1"}}};
+    writeFile(systemPath("Hosts.kex"), "192.0.2.9 old.example.org\n");
+    const QString note = QStringLiteral("A Hosts file set aside by an earlier run is kept as %1")
+                             .arg(systemPath("Hosts.kex.1"));
+    resolver->hold = true;
+    if (c.all) {
+        prompter.script(MsgAnswer::Yes);
+        window->cmdVerifyAll->click();
+        EXPECT_EQ(window->panel2(), note);
+    } else {
+        select({1});
+        window->cmdVerify->click();
+    }
+    EXPECT_EQ(readFile(systemPath("Hosts.kex")), kTwoEntries);
+    EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), "192.0.2.9 old.example.org\n");
+
+    finishRun();
+    EXPECT_EQ(window->panel2(), QLatin1String(c.done) + QStringLiteral(". ") + note);
+    EXPECT_EQ(readFile(systemPath("hosts")), kTwoEntries);
+    EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), "192.0.2.9 old.example.org\n");
+    EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
+    EXPECT_EQ(prompter.boxes().size(), c.all ? 1 : 0) << boxList();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OlderParkedFileAtPark,
+    ::testing::Values(ParkNoteCase{"verify", false,
+                                   "Done! All selected entries in the Hosts database verified"},
+                      ParkNoteCase{"verify_all", true, "Done! All entries in the Hosts database verified"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PlacementAtStartup, ParkedFileIsPutBackAndLoadedWithoutAQuestion)
 {
     withoutHostsFile();

@@ -437,6 +437,49 @@ TEST_F(Journey, AHostsFileLeftParkedIsPutBackAtStart)
     EXPECT_FALSE(QFile::exists(systemPath("hosts.bak")));
 }
 
+struct EndSignal
+{
+    const char *name;
+    int number;
+};
+
+class SignalWhileParked : public Journey, public ::testing::WithParamInterface<EndSignal>
+{
+};
+
+// Logout, shutdown or a kill while a verify has the hosts file parked: the
+// program puts the file back and ends the normal way, leaving the machine
+// with its hosts file.
+TEST_P(SignalWhileParked, PutsTheHostsFileBackBeforeTheProgramEnds)
+{
+    const QByteArray hosts = readFile(systemPath("hosts")) + "192.0.2.7 www.example.org\n";
+    writeFile(systemPath("hosts"), hosts);
+    // A name server that never answers keeps the verify waiting, parked.
+    SilentServer silent;
+    setOption(QStringLiteral("DnsServers"), silent.serverList());
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    desktop().keys(main, {QStringLiteral("alt+e")});
+    desktop().keys(main, {QStringLiteral("alt+l")});
+    const QString question = kestrix->waitForWindow(dialog(QStringLiteral("Confirmation request")));
+    ASSERT_FALSE(question.isEmpty());
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(systemPath("Hosts.kex")); }));
+    ASSERT_FALSE(QFile::exists(systemPath("hosts")));
+
+    ASSERT_EQ(::kill(pid_t(kestrix->pid()), GetParam().number), 0);
+    EXPECT_TRUE(kestrix->waitForEnd(0, 10000)) << "the program did not end by itself with status 0";
+    EXPECT_EQ(readFile(systemPath("hosts")), hosts);
+    EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileParked,
+                         ::testing::Values(EndSignal{"SIGTERM", SIGTERM}, EndSignal{"SIGHUP", SIGHUP},
+                                           EndSignal{"SIGINT", SIGINT}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(Journey, BackgroundModeAddsWithTheWindowHiddenAndBringsItBack)
 {
     DnsServer dns({QStringLiteral("address=/slow.example.org/192.0.2.30")});

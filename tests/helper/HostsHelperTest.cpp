@@ -25,6 +25,7 @@ struct Outcome
 {
     int status = -1;
     QByteArray stderrText;
+    QByteArray stdoutText;
 };
 
 QString reasonFor(const char *file, int errorCode)
@@ -56,7 +57,7 @@ protected:
         p.closeWriteChannel();
         if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
             return {};
-        return {p.exitCode(), p.readAllStandardError()};
+        return {p.exitCode(), p.readAllStandardError(), p.readAllStandardOutput()};
     }
     static Outcome helper(const QStringList &args, const QByteArray &input = {})
     {
@@ -139,11 +140,11 @@ TEST_F(HostsHelperTest, SaveWritesNothingWhenTheBackupFails)
 TEST_F(HostsHelperTest, ParkAndRestoreMoveTheSameFile)
 {
     writeFile(path("hosts"), "127.0.0.1 mine\n");
-    writeFile(path("Hosts.kex"), "127.0.0.1 stale\n");
     const ino_t inode = inodeOf(path("hosts"));
 
     Outcome out = helper({"park"});
     EXPECT_EQ(out.status, 0) << out.stderrText.constData();
+    EXPECT_EQ(out.stdoutText, "");
     EXPECT_EQ(files(), (QMap<QString, QByteArray>{{"Hosts.kex", "127.0.0.1 mine\n"}}));
 
     // Nothing to park: nothing happens, and that is no failure.
@@ -155,6 +156,26 @@ TEST_F(HostsHelperTest, ParkAndRestoreMoveTheSameFile)
     EXPECT_EQ(out.status, 0) << out.stderrText.constData();
     EXPECT_EQ(files(), (QMap<QString, QByteArray>{{"hosts", "127.0.0.1 mine\n"}}));
     EXPECT_EQ(inodeOf(path("hosts")), inode);
+}
+
+// An older parked file may be the only copy of the user's own: it is kept
+// under the first free number, which the helper names for the window.
+TEST_F(HostsHelperTest, ParkKeepsAnOlderParkedFileAside)
+{
+    writeFile(path("hosts"), "127.0.0.1 mine\n");
+    writeFile(path("Hosts.kex"), "127.0.0.1 stale\n");
+    writeFile(path("Hosts.kex.1"), "127.0.0.1 kept before\n");
+    ASSERT_TRUE(QDir(kDir).mkdir("Hosts.kex.2"));
+
+    const Outcome out = helper({"park"});
+
+    EXPECT_EQ(out.status, 0) << out.stderrText.constData();
+    EXPECT_EQ(out.stdoutText, "Hosts.kex.3\n");
+    const QMap<QString, QByteArray> expected{{"Hosts.kex", "127.0.0.1 mine\n"},
+                                             {"Hosts.kex.1", "127.0.0.1 kept before\n"},
+                                             {"Hosts.kex.2", {}},
+                                             {"Hosts.kex.3", "127.0.0.1 stale\n"}};
+    EXPECT_EQ(files(), expected);
 }
 
 // Every refusal leaves the files as they were and says why in one line, with

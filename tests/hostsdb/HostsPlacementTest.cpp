@@ -54,6 +54,7 @@ struct CheckCase
     QString found;
     bool ok;
     QStringList after;
+    QString kept; // the name an older parked file was kept under; empty: none
 };
 
 class CheckAtStartup : public ::testing::TestWithParam<CheckCase>
@@ -74,26 +75,47 @@ TEST_P(CheckAtStartup, BringsBackAParkedFileOnly)
     EXPECT_EQ(placement.foundName(), c.found);
     EXPECT_FALSE(placement.isParked());
     EXPECT_EQ(snapshot(dir.path()), c.after);
+    EXPECT_EQ(placement.keptAside(), c.kept.isEmpty() ? QString() : dir.filePath(c.kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckAtStartup,
     ::testing::Values(
-        CheckCase{"only_hosts", {"hosts=A"}, HostsPlacement::Check::InPlace, "hosts", true, {"hosts=A"}},
+        CheckCase{"only_hosts", {"hosts=A"}, HostsPlacement::Check::InPlace, "hosts", true, {"hosts=A"}, ""},
         CheckCase{
-            "hosts_in_capitals", {"HOSTS=A"}, HostsPlacement::Check::InPlace, "HOSTS", true, {"HOSTS=A"}},
-        CheckCase{"only_parked", {"Hosts.kex=P"}, HostsPlacement::Check::Unparked, "", true, {"hosts=P"}},
-        CheckCase{
-            "parked_in_lower_case", {"hosts.KEX=P"}, HostsPlacement::Check::Unparked, "", true, {"hosts=P"}},
+            "hosts_in_capitals", {"HOSTS=A"}, HostsPlacement::Check::InPlace, "HOSTS", true, {"HOSTS=A"}, ""},
+        CheckCase{"only_parked", {"Hosts.kex=P"}, HostsPlacement::Check::Unparked, "", true, {"hosts=P"}, ""},
+        CheckCase{"parked_in_lower_case",
+                  {"hosts.KEX=P"},
+                  HostsPlacement::Check::Unparked,
+                  "",
+                  true,
+                  {"hosts=P"},
+                  ""},
+        // An interrupted run's parked file beside a hosts file made since:
+        // both may be the user's, so neither is lost.
         CheckCase{"both",
                   {"Hosts.kex=P", "hosts=A"},
                   HostsPlacement::Check::InPlace,
                   "hosts",
                   true,
-                  {"Hosts.kex=P", "hosts=A"}},
-        CheckCase{"neither", {}, HostsPlacement::Check::Absent, "", true, {}},
-        CheckCase{
-            "hidden_hosts_is_missing", {".hosts=H"}, HostsPlacement::Check::Absent, "", true, {".hosts=H"}},
+                  {"Hosts.kex.1=P", "hosts=A"},
+                  "Hosts.kex.1"},
+        CheckCase{"both_beside_files_kept_before",
+                  {"hosts.KEX=P", "Hosts.kex.1=K1", "HOSTS.KEX.2=K2", "Hosts.kex.3/", "hosts=A"},
+                  HostsPlacement::Check::InPlace,
+                  "hosts",
+                  true,
+                  {"HOSTS.KEX.2=K2", "Hosts.kex.1=K1", "Hosts.kex.3/", "Hosts.kex.4=P", "hosts=A"},
+                  "Hosts.kex.4"},
+        CheckCase{"neither", {}, HostsPlacement::Check::Absent, "", true, {}, ""},
+        CheckCase{"hidden_hosts_is_missing",
+                  {".hosts=H"},
+                  HostsPlacement::Check::Absent,
+                  "",
+                  true,
+                  {".hosts=H"},
+                  ""},
         // A directory in the way is no hosts file, and the parked file
         // cannot take its name: it must stay where it is, untouched.
         CheckCase{"unpark_refused",
@@ -101,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   HostsPlacement::Check::Unparked,
                   "",
                   false,
-                  {"Hosts.kex=P", "hosts/"}}),
+                  {"Hosts.kex=P", "hosts/"},
+                  ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ParkCase
@@ -112,6 +135,7 @@ struct ParkCase
     bool parked;
     QStringList whileParked;
     QStringList restored;
+    QString kept; // the name an older parked file was kept under; empty: none
 };
 
 class ParkAndRestore : public ::testing::TestWithParam<ParkCase>
@@ -130,6 +154,7 @@ TEST_P(ParkAndRestore, PutsTheFileBackUnderItsOwnName)
     EXPECT_EQ(placement.foundName(), c.found);
     EXPECT_EQ(placement.isParked(), c.parked);
     EXPECT_EQ(snapshot(dir.path()), c.whileParked);
+    EXPECT_EQ(placement.keptAside(), c.kept.isEmpty() ? QString() : dir.filePath(c.kept));
 
     ASSERT_TRUE(placement.restore(dir.path()));
     EXPECT_FALSE(placement.isParked());
@@ -139,26 +164,36 @@ TEST_P(ParkAndRestore, PutsTheFileBackUnderItsOwnName)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParkAndRestore,
     ::testing::Values(
-        ParkCase{"lower_case", {"hosts=A"}, "hosts", true, {"Hosts.kex=A"}, {"hosts=A"}},
-        ParkCase{"capitals_keep_their_name", {"HOSTS=A"}, "HOSTS", true, {"Hosts.kex=A"}, {"HOSTS=A"}},
-        ParkCase{"old_parked_file_replaced",
+        ParkCase{"lower_case", {"hosts=A"}, "hosts", true, {"Hosts.kex=A"}, {"hosts=A"}, ""},
+        ParkCase{"capitals_keep_their_name", {"HOSTS=A"}, "HOSTS", true, {"Hosts.kex=A"}, {"HOSTS=A"}, ""},
+        ParkCase{"old_parked_file_kept_aside",
                  {"Hosts.kex=OLD", "hosts=A"},
                  "hosts",
                  true,
-                 {"Hosts.kex=A"},
-                 {"hosts=A"}},
-        ParkCase{"old_parked_file_in_other_case_replaced",
+                 {"Hosts.kex.1=OLD", "Hosts.kex=A"},
+                 {"Hosts.kex.1=OLD", "hosts=A"},
+                 "Hosts.kex.1"},
+        ParkCase{"old_parked_file_in_other_case_kept_aside",
                  {"hosts.KEX=OLD", "hosts=A"},
                  "hosts",
                  true,
-                 {"Hosts.kex=A"},
-                 {"hosts=A"}},
+                 {"Hosts.kex.1=OLD", "Hosts.kex=A"},
+                 {"Hosts.kex.1=OLD", "hosts=A"},
+                 "Hosts.kex.1"},
+        ParkCase{"old_parked_file_takes_the_next_free_number",
+                 {"Hosts.kex=OLD", "Hosts.kex.1=K1", "Hosts.kex.2/", "hosts=A"},
+                 "hosts",
+                 true,
+                 {"Hosts.kex.1=K1", "Hosts.kex.2/", "Hosts.kex.3=OLD", "Hosts.kex=A"},
+                 {"Hosts.kex.1=K1", "Hosts.kex.2/", "Hosts.kex.3=OLD", "hosts=A"},
+                 "Hosts.kex.3"},
         ParkCase{"no_hosts_file_leaves_a_stray_parked_file",
                  {"Hosts.kex=OLD"},
                  "",
                  false,
                  {"Hosts.kex=OLD"},
-                 {"Hosts.kex=OLD"}}),
+                 {"Hosts.kex=OLD"},
+                 ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ParkFailureCase
@@ -211,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParkFailureCase{"read_only_directory", {"hosts=A"}, true, EACCES},
                       ParkFailureCase{
                           "old_parked_file_cannot_go", {"Hosts.kex=OLD", "hosts=A"}, true, EACCES},
-                      ParkFailureCase{"directory_in_the_way", {"Hosts.kex/", "hosts=A"}, false, EISDIR}),
+                      // No parked file, so nothing is kept aside; nor is the directory replaced.
+                      ParkFailureCase{"directory_in_the_way", {"Hosts.kex/", "hosts=A"}, false, EEXIST}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class RestoreRefused : public ::testing::TestWithParam<const char *>

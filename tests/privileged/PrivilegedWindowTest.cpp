@@ -273,6 +273,34 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the authorisation was cancelled"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The helper keeps an older parked file aside as it parks and names it; the
+// window tells the user where, as when it parks itself.
+TEST_F(PrivilegedWindow, ParkThroughTheHelperNamesTheOlderFileItKeptAside)
+{
+    setLineUp(true);
+    startWithHosts(kTwoEntries);
+    ASSERT_TRUE(showActive());
+    resolver->addressesOf = {{"www.example.org", {"192.0.2.7"}}};
+    writeFile(systemPath("Hosts.kex"), kOld);
+    select({1});
+    lockSystemDir();
+    standIn->setMode(Mode::Act);
+    {
+        test::Unprivileged asUser;
+        window->cmdVerify->click();
+        finishRun();
+    }
+    EXPECT_EQ(standIn->operations(), (QStringList{"park", "restore"}));
+    EXPECT_EQ(readFile(systemPath("hosts")), kTwoEntries);
+    EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), kOld);
+    EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
+    EXPECT_EQ(window->panel2(),
+              QStringLiteral("Done! All selected entries in the Hosts database verified. A Hosts "
+                             "file set aside by an earlier run is kept as %1")
+                  .arg(systemPath("Hosts.kex.1")));
+    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
+}
+
 struct StartupCase
 {
     const char *name;

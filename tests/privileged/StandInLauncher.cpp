@@ -33,7 +33,11 @@ chmod u+w .
 status=0
 case "$2" in
 save) { [ ! -e hosts ] || cp -p hosts hosts.bak; } && cp "$rec/input" hosts.new && mv hosts.new hosts ;;
-park) rm -f Hosts.kex; [ ! -e hosts ] || mv hosts Hosts.kex ;;
+park) if [ -e hosts ] && [ -e Hosts.kex ]; then
+        n=1; while [ -e "Hosts.kex.$n" ]; do n=$((n + 1)); done
+        mv Hosts.kex "Hosts.kex.$n" && echo "Hosts.kex.$n"
+      fi
+      [ ! -e hosts ] || [ -e Hosts.kex ] || mv hosts Hosts.kex ;;
 restore) if [ -e hosts ]; then echo "there is a hosts file already" >&2; status=1
          else mv Hosts.kex hosts; fi ;;
 starter) [ -e hosts ] || cp "$rec/input" hosts ;;

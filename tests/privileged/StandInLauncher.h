@@ -10,7 +10,8 @@ namespace kestrix::test {
 
 // Stands in for pkexec, which would wait for a password: a script that
 // records each call and what it was given on standard input, then does what
-// the test asks. Acting, it does to `hostsDir` what the helper would. Run
+// the test asks. Acting, it does to `hostsDir` what the helper would, and
+// says as it does which name it kept an older parked file under. Run
 // from a test that has dropped root, it is root again, as pkexec makes the
 // helper.
 class StandInLauncher
