@@ -243,6 +243,10 @@ void frmMain::setPanel1(const QString &text)
 void frmMain::setPanel2(const QString &text)
 {
     m_panel2->setText(text);
+    // A long server name or path runs past the panel's edge: the whole text
+    // is a hover away.
+    const bool fits = m_panel2->fontMetrics().horizontalAdvance(text) <= m_panel2->contentsRect().width();
+    m_panel2->setToolTip(fits ? QString() : text);
 }
 
 void frmMain::ShowCount()

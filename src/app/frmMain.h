@@ -152,8 +152,8 @@ public:
     void DisableHostsFile();
     void RestoreHostsFile();
     const HostsPlacement &hostsPlacement() const { return m_placement; }
-    // A verify command's closing message, followed by where the park kept
-    // an older parked file, if it kept one: the look-ups' own messages have
+    // A verify command's closing message; where the park kept an older
+    // parked file instead, if it kept one, as the look-ups' own messages have
     // covered what panel 2 said of it at the park.
     QString withParkingNote(const QString &done) const;
 

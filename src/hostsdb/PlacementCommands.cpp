@@ -14,7 +14,7 @@ namespace {
 
 QString keptAsideNote(const QString &path)
 {
-    return QStringLiteral("A Hosts file set aside by an earlier run is kept as %1").arg(path);
+    return QStringLiteral("A Hosts file left set aside is kept as %1").arg(path);
 }
 
 FileResult copyThroughHelper(const HostsHelper &helper, const QString &starter)
@@ -106,7 +106,9 @@ void frmMain::DisableHostsFile()
 
 QString frmMain::withParkingNote(const QString &done) const
 {
-    return m_parkingNote.isEmpty() ? done : done + QStringLiteral(". ") + m_parkingNote;
+    // Panel 2 has room for one of the two; where the user's own file went
+    // matters more than the word that the pass is done.
+    return m_parkingNote.isEmpty() ? done : QStringLiteral("Done! ") + m_parkingNote;
 }
 
 bool frmMain::PutBackQuietly()

@@ -48,7 +48,6 @@ struct ParkNoteCase
 {
     const char *name;
     bool all;
-    const char *done;
 };
 
 class OlderParkedFileAtPark : public test::MainWindowFixture,
@@ -57,8 +56,8 @@ class OlderParkedFileAtPark : public test::MainWindowFixture,
 };
 
 // One left beside the hosts file during the run: the verify command keeps it
-// aside as it parks, and panel 2 names it, again at the end, as the look-ups'
-// own messages take panel 2 meanwhile.
+// aside as it parks, and panel 2 names it, again at the end in place of the
+// closing text, as the look-ups' own messages take panel 2 meanwhile.
 TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
 {
     const ParkNoteCase &c = GetParam();
@@ -67,7 +66,7 @@ TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
     ASSERT_TRUE(showActive());
     resolver->addressesOf = {{"www.example.org", {"192.0.2.7"}}, {"localhost", {"127.0.0.1"}}};
     writeFile(systemPath("Hosts.kex"), "192.0.2.9 old.example.org\n");
-    const QString note = QStringLiteral("A Hosts file set aside by an earlier run is kept as %1")
+    const QString note = QStringLiteral("A Hosts file left set aside is kept as %1")
                              .arg(systemPath("Hosts.kex.1"));
     resolver->hold = true;
     if (c.all) {
@@ -82,7 +81,7 @@ TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
     EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), "192.0.2.9 old.example.org\n");
 
     finishRun();
-    EXPECT_EQ(window->panel2(), QLatin1String(c.done) + QStringLiteral(". ") + note);
+    EXPECT_EQ(window->panel2(), "Done! " + note);
     EXPECT_EQ(readFile(systemPath("hosts")), kTwoEntries);
     EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), "192.0.2.9 old.example.org\n");
     EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
@@ -91,9 +90,7 @@ TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, OlderParkedFileAtPark,
-    ::testing::Values(ParkNoteCase{"verify", false,
-                                   "Done! All selected entries in the Hosts database verified"},
-                      ParkNoteCase{"verify_all", true, "Done! All entries in the Hosts database verified"}),
+    ::testing::Values(ParkNoteCase{"verify", false}, ParkNoteCase{"verify_all", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlacementAtStartup, ParkedFileIsPutBackAndLoadedWithoutAQuestion)

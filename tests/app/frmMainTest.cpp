@@ -465,12 +465,19 @@ TEST_F(MainWindow, LongestStatusMessagesFitBesideTheCount)
          {QStringLiteral("Unknown probably due typing mistake or connection failed"),
           QStringLiteral("Check of all entries in the Hosts database aborted by the user"),
           QStringLiteral("Request 9999 of 9999 - Please wait..."),
-          QStringLiteral("Saved; another program added 99999 entries, removed 99999")}) {
+          QStringLiteral("Saved; another program added 99999 entries, removed 99999"),
+          QStringLiteral("Done! A Hosts file left set aside is kept as /etc/Hosts.kex.1")}) {
         window->setPanel2(message);
         QCoreApplication::processEvents();
         EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(message))
             << message.toStdString();
+        EXPECT_EQ(panel->toolTip(), QString()) << "a message that fits needs no tooltip";
     }
+    // What runs past the edge, as a long server name does, shows whole on hover.
+    const QString longName =
+        QStringLiteral("Finding Ip address of a-very-long-server-name.of-a-content-network.example.org...");
+    window->setPanel2(longName);
+    EXPECT_EQ(panel->toolTip(), longName);
 }
 
 TEST_F(MainWindow, ButtonsAndMenuTwinsAreEnabledTogether)

@@ -295,8 +295,7 @@ TEST_F(PrivilegedWindow, ParkThroughTheHelperNamesTheOlderFileItKeptAside)
     EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), kOld);
     EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
     EXPECT_EQ(window->panel2(),
-              QStringLiteral("Done! All selected entries in the Hosts database verified. A Hosts "
-                             "file set aside by an earlier run is kept as %1")
+              QStringLiteral("Done! A Hosts file left set aside is kept as %1")
                   .arg(systemPath("Hosts.kex.1")));
     EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
 }
