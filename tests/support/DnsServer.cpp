@@ -122,6 +122,8 @@ bool DnsServer::tryStart(const QStringList &config, quint16 port)
         QStringLiteral("--local=/in-addr.arpa/"),
         QStringLiteral("--local=/ip6.arpa/"),
         QStringLiteral("--cache-size=0"),
+        QStringLiteral("--log-queries"),
+        QStringLiteral("--log-facility=") + queryLogPath(),
     };
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // dnsmasq lives in /usr/sbin, which a desktop user's PATH may not hold.
@@ -166,6 +168,29 @@ DnsServer::~DnsServer()
 QString DnsServer::serverList() const
 {
     return loopbackServer(m_port);
+}
+
+QString DnsServer::queryLogPath() const
+{
+    return m_dir.filePath(QStringLiteral("queries.log"));
+}
+
+QStringList DnsServer::askedNames() const
+{
+    // "Jan  1 12:00:00 dnsmasq[42]: query[A] www.example.org from 127.0.0.1"
+    QFile log(queryLogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const qsizetype query = line.indexOf("]: query[");
+        if (query < 0)
+            continue;
+        const QList<QByteArray> words = line.mid(query + 3).split(' ');
+        if (words.size() >= 2 && words[1] != "ready.example.org")
+            names.append(QString::fromUtf8(words[1]));
+    }
+    return names;
 }
 
 SilentServer::SilentServer() : m_fd(bindLoopback(SOCK_DGRAM, 0)), m_port(boundPort(m_fd)) {}

@@ -32,9 +32,13 @@ public:
     quint16 port() const { return m_port; }
     // The resolver's DnsServers value that points at this server.
     QString serverList() const;
+    // The names asked of this server so far, one per query in the order they
+    // came (its own start-up check left out), as its query log has them.
+    QStringList askedNames() const;
 
 private:
     bool tryStart(const QStringList &config, quint16 port);
+    QString queryLogPath() const;
 
     QTemporaryDir m_dir;
     QProcess m_process;
