@@ -29,6 +29,11 @@ struct ResolvConfCase
     const char *firstServer;
 };
 
+void PrintTo(const ResolvConfCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class ResolvConfChoice : public ::testing::TestWithParam<ResolvConfCase>
 {
 };

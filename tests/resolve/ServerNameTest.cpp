@@ -15,6 +15,11 @@ struct CutCase
     bool asked = true; // a server name the add command looks up
 };
 
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << '"' << c.line << '"';
+}
+
 class ServerNameCut : public ::testing::TestWithParam<CutCase>
 {
 };
