@@ -7,12 +7,26 @@ namespace kestrix {
 
 namespace {
 
-// The server in the address that follows the line's first "//" and runs to
-// the next `end`; without one, to the end of the line unless `needEnd`.
-QString nameAfterSlashes(const QString &line, QChar end, bool needEnd)
+// Whether `scheme`, the text of a link before its "//", names a way to reach
+// a server: "http:", "https:", "ftp:" in any case, or nothing at all
+// ("//host/"). Browser pages ("chrome:", "about:"), queries ("place:"),
+// scripts, inline data and local files name none, however many "//" follow.
+bool reachesServer(QStringView scheme)
 {
-    const qsizetype slashes = line.indexOf(u"//");
-    if (slashes < 0)
+    while (!scheme.isEmpty() && (scheme.front() == u' ' || scheme.front() == u'\t'))
+        scheme = scheme.sliced(1);
+    return scheme.isEmpty() || scheme.compare(u"http:", Qt::CaseInsensitive) == 0 ||
+           scheme.compare(u"https:", Qt::CaseInsensitive) == 0 ||
+           scheme.compare(u"ftp:", Qt::CaseInsensitive) == 0;
+}
+
+// The server in a link that starts at `link` and holds the line's first "//"
+// at `slashes`: the address after the "//" runs to the next `end`; without
+// one, to the end of the line unless `needEnd`. Nothing when the link's
+// scheme reaches no server.
+QString nameInLink(const QString &line, qsizetype link, qsizetype slashes, QChar end, bool needEnd)
+{
+    if (!reachesServer(QStringView(line).sliced(link, slashes - link)))
         return {};
     const qsizetype from = slashes + 2;
     qsizetype to = line.indexOf(end, from);
@@ -43,12 +57,24 @@ void forEachName(QByteArrayView content, QString (*lineName)(const QString &),
 
 QString FavouriteLineName(const QString &line)
 {
-    return nameAfterSlashes(line, u'/', false);
+    const qsizetype slashes = line.indexOf(u"//");
+    if (slashes < 0)
+        return {};
+    // "URL=https://...": the link is the value after the key's "=".
+    const qsizetype equals = line.indexOf(u'=');
+    const qsizetype link = equals >= 0 && equals < slashes ? equals + 1 : 0;
+    return nameInLink(line, link, slashes, u'/', false);
 }
 
 QString BookmarkLineName(const QString &line)
 {
-    return nameAfterSlashes(line, u'"', true);
+    const qsizetype slashes = line.indexOf(u"//");
+    if (slashes < 0)
+        return {};
+    // The quoted value that holds the "//": a bookmark's HREF, or whatever
+    // attribute comes first with one (an icon's inline data, say).
+    const qsizetype link = line.lastIndexOf(u'"', slashes) + 1;
+    return nameInLink(line, link, slashes, u'"', true);
 }
 
 void ForEachFavouriteName(QByteArrayView content, const std::function<void(const QString &name)> &found)

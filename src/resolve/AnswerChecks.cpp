@@ -29,6 +29,19 @@ int addressLength(int family)
     }
 }
 
+// Text the system reads as an IPv4 address rather than as a name: besides
+// "192.0.2.1" also the short and numeric forms ("10.1", "3232235777",
+// "0x7f.1") that getaddrinfo takes for addresses, with or without a
+// final dot.
+bool isIpv4Form(const QString &name)
+{
+    QByteArray ascii = name.toLatin1();
+    if (ascii.endsWith('.'))
+        ascii.chop(1);
+    in_addr address = {};
+    return inet_aton(ascii.constData(), &address) != 0;
+}
+
 } // namespace
 
 bool isValidHostName(const QString &name)
@@ -39,7 +52,9 @@ bool isValidHostName(const QString &name)
         if (!isNameCharacter(c.unicode()))
             return false;
     }
-    return true;
+    // An address names no server: "192.0.2.1 192.0.2.1" is no hosts file
+    // line, and a name server is never asked for one.
+    return !isIpv4Form(name);
 }
 
 bool isValidAnswerName(const QString &name)

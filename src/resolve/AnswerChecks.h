@@ -13,8 +13,10 @@ namespace kestrix {
 // reply.
 
 // A host name as it may enter the hosts file: letters, digits, '-', '_' and
-// '.', at most 253 characters, not starting with '-'. This is the check for
-// names the user types; c-ares itself refuses to ask for what DNS cannot hold.
+// '.', at most 253 characters, not starting with '-', and not an IPv4
+// address in any form the system reads as one (an IPv6 address fails already
+// on its ':'). This is the check for names the user types or the bookmark
+// scans collect; c-ares itself refuses to ask for what DNS cannot hold.
 bool isValidHostName(const QString &name);
 
 // A name as it may come back from a name server: a valid host name whose

@@ -2,8 +2,10 @@
 
 #include "resolve/AnswerChecks.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <ares.h>
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -50,7 +52,39 @@ bool isLocalhost(const QString &name)
            lower.endsWith(u".localhost.");
 }
 
+// The name server addresses a resolv.conf file lists, as written; none when
+// it cannot be read.
+QList<QByteArray> nameServerLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> servers;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 2 && words[0] == "nameserver")
+            servers.append(words[1]);
+    }
+    return servers;
+}
+
+bool isResolvedStub(const QByteArray &server)
+{
+    return server == "127.0.0.53" || server == "127.0.0.54";
+}
+
 } // namespace
+
+QString systemResolvConf(const QString &resolvConf, const QString &upstream)
+{
+    const QList<QByteArray> servers = nameServerLines(resolvConf);
+    if (servers.isEmpty() || !std::all_of(servers.begin(), servers.end(), isResolvedStub))
+        return resolvConf;
+    const QList<QByteArray> upstreamServers = nameServerLines(upstream);
+    if (std::all_of(upstreamServers.begin(), upstreamServers.end(), isResolvedStub))
+        return resolvConf;
+    return upstream;
+}
 
 // What c-ares carries from a query to its callback.
 struct AresResolver::Pending
@@ -125,6 +159,8 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     resolver->m_clock.start();
 
     char lookups[] = "b"; // DNS only: the hosts file is what we are filling, not a source
+    QByteArray resolvConf =
+        QFile::encodeName(systemResolvConf(options.resolvConf, options.upstreamResolvConf));
     ares_options opts = {};
     opts.sock_state_cb = &AresResolver::onSocketState;
     opts.sock_state_cb_data = self;
@@ -132,8 +168,9 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     opts.timeout = options.timeoutMs;
     opts.tries = options.tries;
     opts.socket_receive_buffer_size = kReceiveBuffer;
+    opts.resolvconf_path = resolvConf.data();
     const int mask = ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES |
-                     ARES_OPT_SOCK_RCVBUF;
+                     ARES_OPT_SOCK_RCVBUF | ARES_OPT_RESOLVCONF;
     const int rc = ares_init_options(&self->m_channel, &opts, mask);
     if (rc != ARES_SUCCESS) {
         self->m_channel = nullptr;

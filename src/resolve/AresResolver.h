@@ -17,6 +17,18 @@ struct hostent;
 
 namespace kestrix {
 
+// Where the system names its name servers, and where systemd-resolved names
+// the ones its local stub forwards to.
+inline constexpr char kResolvConfPath[] = "/etc/resolv.conf";
+inline constexpr char kUpstreamResolvConfPath[] = "/run/systemd/resolve/resolv.conf";
+
+// The file c-ares should read the system's name servers from: `resolvConf`,
+// unless its name servers are only systemd-resolved's stub (127.0.0.53,
+// 127.0.0.54) and `upstream` names at least one other server. The stub
+// answers from the hosts file too, so asking it could confirm the very
+// entries Kestrix is checking.
+QString systemResolvConf(const QString &resolvConf, const QString &upstream);
+
 // The resolver on c-ares, driven by the Qt event loop: each socket c-ares
 // opens gets a QSocketNotifier, and one single-shot timer follows c-ares's
 // next time-out.
@@ -36,6 +48,9 @@ public:
     {
         int timeoutMs = 3000; // first try; c-ares doubles it for each later round
         int tries = 2;
+        // The files systemResolvConf chooses from.
+        QString resolvConf = QString::fromLatin1(kResolvConfPath);
+        QString upstreamResolvConf = QString::fromLatin1(kUpstreamResolvConfPath);
     };
 
     // Null when c-ares cannot be set up; `error` says why.

@@ -62,6 +62,12 @@ QString ServerNameOf(const QString &line)
     // without brackets.
     if (name.count(u':') == 1)
         name.truncate(name.indexOf(u':'));
+    // "example.org." is the fully qualified form of "example.org", the same
+    // server; the hosts file holds names without the dot. Dots in a row at
+    // the end all go, and blanks with them, so that the name is cut to
+    // itself again.
+    while (!name.isEmpty() && (name.back() == u'.' || isBlank(name.back())))
+        name.chop(1);
     return trimBlanks(name).toString();
 }
 

@@ -7,9 +7,10 @@ namespace kestrix {
 // Cuts what the user typed (a server name, a URL, an address) down to the
 // server it names: blanks and tabs at both ends go, then a leading scheme
 // ("https://"), a user part ending in "@", everything from the first "/", "?"
-// or "#", and a port after the host's ":". An IPv6 address stays whole, with
-// the brackets of a URL taken off. The case of the name stays as typed. A
-// name it gives is cut to itself again.
+// or "#", a port after the host's ":", and the dot (or dots) that end a fully
+// qualified name. An IPv6 address stays whole, with the brackets of a URL
+// taken off. The case of the name stays as typed. A name it gives is cut to
+// itself again.
 QString ServerNameOf(const QString &line);
 
 } // namespace kestrix

@@ -470,5 +470,43 @@ TEST_F(BookmarkFixture, RealResolverAddsTheServersOfAFavouritesFolderAndABookmar
     EXPECT_TRUE(saved.contains(" Weather.Example.com\n")) << saved.toStdString();
 }
 
+// Links that name no server are not collected, and an address collected
+// from a link is not found without a query: the name server is asked for
+// the one real server only, by its name without the final dot.
+TEST_F(BookmarkFixture, RealResolverAsksOnlyForTheServersOfLinks)
+{
+    test::DnsServer dns({"address=/stable.example.org/192.0.2.30"});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    writeFile(programDir.filePath("Kestrix.ini"),
+              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
+    createResolver = {}; // the c-ares resolver
+    startScanning();
+
+    writeFile(sourcePath("bookmarks.html"),
+              "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+              "    <DT><A HREF=\"http://192.0.2.99/\" ADD_DATE=\"1\">Router</A>\n"
+              "    <DT><A HREF=\"chrome://settings/\" ADD_DATE=\"1\">Settings</A>\n"
+              "    <DT><A HREF=\"chrome://extensions/\" ADD_DATE=\"1\">Extensions</A>\n"
+              "    <DT><A HREF=\"javascript:(function(){alert(1)})()\" ADD_DATE=\"1\" "
+              "ICON=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQ//8AAAAA\">Alert</A>\n"
+              "    <DT><A HREF=\"https://stable.example.org./news\" ADD_DATE=\"1\">Stable</A>\n"
+              "</DL><p>\n");
+    window->txtNetscape->setText(sourcePath("bookmarks.html"));
+    useFavourites(
+        {{"About.url", shortcut("about://blank")}, {"Stable.url", shortcut("http://stable.example.org/")}});
+    scan();
+    ASSERT_TRUE(waitUntilUnlocked(10000));
+
+    EXPECT_EQ(collected(), (QStringList{"192.0.2.99", "stable.example.org"}));
+    EXPECT_EQ(entries(), QStringList{"stable.example.org/192.0.2.30"});
+    EXPECT_EQ(window->report().names(List::Add), QStringList{"stable.example.org"});
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"192.0.2.99"});
+    EXPECT_EQ(window->panel2(), "Done! 1 bookmarks added to the Hosts file");
+    const QStringList asked = dns.askedNames();
+    EXPECT_FALSE(asked.isEmpty());
+    for (const QString &name : asked)
+        EXPECT_TRUE(name.startsWith(u"stable.example.org")) << name.toStdString();
+}
+
 } // namespace
 } // namespace kestrix

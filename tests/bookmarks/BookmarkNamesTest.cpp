@@ -54,6 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{fav, "URL=http://[2001:db8::1]/", "2001:db8::1"},
         LineCase{fav, "URL=file:///C:/page.htm", ""}, LineCase{fav, "[InternetShortcut]", ""},
         LineCase{fav, "Prop3=19,11", ""}, LineCase{fav, "", ""},
+        // Only links a server is reached by count: the value after "=" must
+        // start with http:, https: or ftp:, or with the "//" itself.
+        LineCase{fav, "URL=//cdn.example.org/lib.js", "cdn.example.org"},
+        LineCase{fav, "URL=chrome://settings/", ""}, LineCase{fav, "URL=about://blank", ""},
+        LineCase{fav, "URL=file://server.example.org/share/a.htm", ""},
+        LineCase{fav, "URL=view-source:http://www.example.org/", ""},
+        LineCase{fav, "URL=javascript:location='http://x.example.org/'", ""},
+        LineCase{fav, "URL=http://news.example.org/?from=x//y", "news.example.org"},
+        // A final dot goes; an address is taken as it is, for the look-up to refuse.
+        LineCase{fav, "URL=http://stable.example.org./", "stable.example.org"},
+        LineCase{fav, "URL=http://192.0.2.99/", "192.0.2.99"},
         // Bookmark file lines: the address ends at the link's closing quote.
         LineCase{html, "<DT><A HREF=\"ftp://files.example.org/pub/\" ADD_DATE=\"1\">Files</A>",
                  "files.example.org"},
@@ -66,6 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{html, "<DD>see http://x.example.org/ for more", ""},
         LineCase{html, "HREF=\"mailto:a@example.org\"", ""},
         LineCase{html, "HREF=\"file:///home/u/page.html\"", ""},
+        // Browser pages, queries, scripts and inline data name no server,
+        // however many "//" follow.
+        LineCase{html, "<DT><A HREF=\"chrome://settings/\" ADD_DATE=\"1\">Settings</A>", ""},
+        LineCase{html, "<DT><A HREF=\"chrome://extensions/?id=abc\">Extensions</A>", ""},
+        LineCase{html, "<DT><A HREF=\"about://config\">Config</A>", ""},
+        LineCase{html, "<DT><A HREF=\"place://sort=8\">Recent</A>", ""},
+        LineCase{html, "<DT><A HREF=\"Javascript:void(location='https://x.example.org/')\">Go</A>", ""},
+        LineCase{html, "<DT><A HREF=\"data:text/html,<a href='//y.example.org'>\">Y</A>", ""},
+        LineCase{html, "HREF=\"FTP://Files.Example.org/\"", "Files.Example.org"},
+        LineCase{html, "HREF=\"//cdn.example.org/lib.js\"", "cdn.example.org"},
+        // A bookmarklet: its script holds no "//", its icon's data does.
+        LineCase{html,
+                 "<DT><A HREF=\"javascript:(function(){alert(1)})()\" ADD_DATE=\"1700000000\" "
+                 "ICON=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQ//8AAAAA\">Alert</A>",
+                 ""},
+        // A final dot goes; an address is taken as it is, for the look-up to refuse.
+        LineCase{html, "HREF=\"https://stable.example.org./\"", "stable.example.org"},
+        LineCase{html, "<DT><A HREF=\"http://192.0.2.99/\">Router</A>", "192.0.2.99"},
         // Only the first "//" counts, not one in the icon's data or a later link.
         LineCase{html,
                  "    <DT><A HREF=\"https://www.example.com/a\" ADD_DATE=\"1700000000\" "

@@ -613,8 +613,7 @@ TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
                              "192.0.2.5 stable.example.org\n";
     test::DnsServer dns({"address=/ads.example.org/192.0.2.66", "address=/tracker.example.org/192.0.2.67",
                          "address=/ads6.example.org/192.0.2.68", "address=/myhost.example.org/192.0.2.77",
-                         "address=/moved.example.org/192.0.2.9", "address=/stable.example.org/192.0.2.5"},
-                        true);
+                         "address=/moved.example.org/192.0.2.9", "address=/stable.example.org/192.0.2.5"});
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
     writeFile(programDir.filePath("Kestrix.ini"),
               "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
@@ -628,7 +627,7 @@ TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
     verifyAll();
     ASSERT_TRUE(waitUntilUnlocked(20000));
     EXPECT_EQ(shown, (QStringList{"Server 1 of 2 moved.example.org", "Server 2 of 2 stable.example.org"}));
-    QStringList asked = dns.queriedNames();
+    QStringList asked = dns.askedNames();
     asked.removeDuplicates(); // an A query, and maybe an AAAA one
     EXPECT_EQ(asked, (QStringList{"moved.example.org", "stable.example.org"}));
     EXPECT_EQ(window->report().names(List::Verify), (QStringList{"moved.example.org", "stable.example.org"}));

@@ -340,6 +340,35 @@ TEST_F(AddFixture, RealResolverAddsWhatResolvesAndSaveWritesIt)
               "mail.example.org\n");
 }
 
+// An address typed in Find Ip mode names no server: it is not found without a
+// query. A name typed with the final dot of its fully qualified form is the
+// same server as without it.
+TEST_F(AddFixture, RealResolverAsksNothingForAnAddressAndKnowsADottedName)
+{
+    test::DnsServer dns({"address=/stable.example.org/192.0.2.30"});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    writeFile(programDir.filePath("Kestrix.ini"),
+              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
+    createResolver = {}; // the c-ares resolver
+    setLineUp(true);
+    start();
+    ASSERT_TRUE(showActive());
+
+    add("192.0.2.55\nstable.example.org\nhttp://stable.example.org./");
+    ASSERT_TRUE(waitUntilUnlocked(6000));
+
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"192.0.2.55"});
+    EXPECT_EQ(window->report().names(List::Add), QStringList{"stable.example.org"});
+    EXPECT_EQ(boxTexts(), QStringList{"Server stable.example.org already known"});
+    EXPECT_EQ(entries(), QStringList{"stable.example.org/192.0.2.30"});
+    // The address was never sent: the name server saw the name only (with
+    // the machine's search domains, maybe more than once).
+    const QStringList asked = dns.askedNames();
+    EXPECT_FALSE(asked.isEmpty());
+    for (const QString &name : asked)
+        EXPECT_TRUE(name.startsWith(u"stable.example.org")) << name.toStdString();
+}
+
 // A resolver failure is never an error to the user: the name is not found.
 TEST_F(AddFixture, NameServerThatRefusesCountsAsNotFound)
 {

@@ -80,6 +80,15 @@ TEST(PtrNameCheck, RefusesWhatAHostsFileLineCannotHoldOrMatch)
         EXPECT_EQ(ptrName(name), QString()) << name.toPercentEncoding().constData();
 }
 
+// A PTR record that names an address would make a line such as
+// "192.0.2.1 192.0.2.1"; the system reads its "name" as an address anyway.
+TEST(PtrNameCheck, RefusesAnAddressForAName)
+{
+    for (const QByteArray &name : {QByteArray("192.0.2.1"), QByteArray("10.1"), QByteArray("0x7f.1")})
+        EXPECT_EQ(ptrName(name), QString()) << name.constData();
+    EXPECT_EQ(ptrName("1.2.3.4.in-addr.example.org"), "1.2.3.4.in-addr.example.org");
+}
+
 TEST(PtrNameCheck, NoHostIsNoName)
 {
     EXPECT_EQ(checkedPtrName(nullptr), QString());

@@ -12,7 +12,9 @@ namespace kestrix::test {
 // A bookmark export from Chromium on Windows: CR LF line ends, 4-space
 // indents, nested <H3> folders, and favicons inline as base64 that holds a
 // "//" of its own after the link (only a line's first "//" counts). One link
-// is a local file, and one server comes twice in different case.
+// is a local file, one a browser page, one a bookmarklet whose icon data
+// holds the line's first "//"; these name no server. One server comes twice
+// in different case.
 inline const QByteArray chromiumBookmarkFile =
     "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
     "<!-- This is an automatically generated file.\r\n"
@@ -28,6 +30,9 @@ inline const QByteArray chromiumBookmarkFile =
     "        <DT><A HREF=\"https://www.example.com/a\" ADD_DATE=\"1700000000\" "
     "ICON=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAA//8AAA=\">Example</A>\r\n"
     "        <DT><A HREF=\"https://News.Example.org/today\" ADD_DATE=\"1700000100\">News</A>\r\n"
+    "        <DT><A HREF=\"chrome://settings/\" ADD_DATE=\"1700000110\">Settings</A>\r\n"
+    "        <DT><A HREF=\"javascript:(function(){document.title='x'})()\" ADD_DATE=\"1700000120\" "
+    "ICON=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf//8AAAAA\">Retitle</A>\r\n"
     "        <DT><H3 ADD_DATE=\"1700000200\" LAST_MODIFIED=\"1700000300\">Work</H3>\r\n"
     "        <DL><p>\r\n"
     "            <DT><A HREF=\"http://news.example.org/archive/\" ADD_DATE=\"1700000200\">Archive</A>\r\n"

@@ -95,7 +95,7 @@ const QByteArray kLogMarkName = "log-mark.example.org";
 
 } // namespace
 
-DnsServer::DnsServer(const QStringList &config, bool logQueries) : m_logQueries(logQueries)
+DnsServer::DnsServer(const QStringList &config)
 {
     // Another process may take a free port before dnsmasq binds it; try a few.
     for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
@@ -115,7 +115,7 @@ bool DnsServer::tryStart(const QStringList &config, quint16 port)
     conf.write(config.join(u'\n').toUtf8() + '\n');
     conf.close();
 
-    QStringList arguments = {
+    const QStringList arguments = {
         QStringLiteral("--keep-in-foreground"),
         QStringLiteral("--conf-file=") + confPath,
         QStringLiteral("--port=") + QString::number(port),
@@ -129,11 +129,9 @@ bool DnsServer::tryStart(const QStringList &config, quint16 port)
         QStringLiteral("--local=/in-addr.arpa/"),
         QStringLiteral("--local=/ip6.arpa/"),
         QStringLiteral("--cache-size=0"),
+        QStringLiteral("--log-queries"),
+        QStringLiteral("--log-facility=") + m_dir.filePath(QStringLiteral("queries.log")),
     };
-    if (m_logQueries) {
-        arguments << QStringLiteral("--log-queries")
-                  << QStringLiteral("--log-facility=") + m_dir.filePath(QStringLiteral("queries.log"));
-    }
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // dnsmasq lives in /usr/sbin, which a desktop user's PATH may not hold.
     QString program = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"));
@@ -179,9 +177,9 @@ QString DnsServer::serverList() const
     return loopbackServer(m_port);
 }
 
-QStringList DnsServer::queriedNames() const
+QStringList DnsServer::askedNames() const
 {
-    if (!m_logQueries || !isRunning())
+    if (!isRunning())
         return {};
     // dnsmasq writes its log as it goes: once a query of our own shows in
     // it, every query before it does too.

@@ -21,8 +21,7 @@ class DnsServer
 public:
     // `config` holds dnsmasq option lines without the leading "--",
     // e.g. "address=/one.example.org/192.0.2.1".
-    // With `logQueries`, the names asked of it are logged for queriedNames().
-    explicit DnsServer(const QStringList &config, bool logQueries = false);
+    explicit DnsServer(const QStringList &config);
     ~DnsServer();
     DnsServer(const DnsServer &) = delete;
     DnsServer &operator=(const DnsServer &) = delete;
@@ -33,9 +32,10 @@ public:
     quint16 port() const { return m_port; }
     // The resolver's DnsServers value that points at this server.
     QString serverList() const;
-    // The names asked of it so far, in order, its own readiness checks left
-    // out; empty unless it logs queries. Waits until the log has caught up.
-    QStringList queriedNames() const;
+    // The names asked of this server so far, one per query in the order
+    // they came (its own checks left out), as its query log has them. Waits
+    // until the log has caught up.
+    QStringList askedNames() const;
 
 private:
     bool tryStart(const QStringList &config, quint16 port);
@@ -44,7 +44,6 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     QString m_error;
-    bool m_logQueries = false;
 };
 
 // A UDP port on 127.0.0.1 that takes queries and never answers.
