@@ -60,6 +60,16 @@ protected:
         window->cmdVerifyAll->click();
     }
 
+    // The program's own c-ares resolver, asking `dns` only.
+    void startOnNameServer(const test::DnsServer &dns, const QByteArray &hosts)
+    {
+        writeFile(programDir.filePath("Kestrix.ini"),
+                  "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
+        createResolver = {};
+        setLineUp(true);
+        startWithHosts(hosts);
+    }
+
     FrmPercent *dialog() const { return window->openPercentDialog(); }
 
     // Presses Abort while the pass waits for an answer. Every look-up still
@@ -578,11 +588,7 @@ TEST_F(VerifyFixture, RealResolverVerifiesTwoHundredServers)
     }
     test::DnsServer dns(config);
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
-    writeFile(programDir.filePath("Kestrix.ini"),
-              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
-    createResolver = {}; // the c-ares resolver
-    setLineUp(true);
-    startWithHosts(hosts);
+    startOnNameServer(dns, hosts);
     ASSERT_EQ(window->lookupsInFlight(), 1024);
 
     verifyAll();
@@ -615,11 +621,7 @@ TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
                          "address=/ads6.example.org/192.0.2.68", "address=/myhost.example.org/192.0.2.77",
                          "address=/moved.example.org/192.0.2.9", "address=/stable.example.org/192.0.2.5"});
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
-    writeFile(programDir.filePath("Kestrix.ini"),
-              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
-    createResolver = {}; // the c-ares resolver
-    setLineUp(true);
-    startWithHosts(hosts);
+    startOnNameServer(dns, hosts);
 
     QStringList shown;
     QObject::connect(&window->report(), &ReportData::appended,
