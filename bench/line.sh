@@ -30,7 +30,7 @@
 #   peer_adnshost kxb names.txt
 #   line_stop kxb
 
-LINE_BIN_DIR=${LINE_BIN_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-bench/bench}
+LINE_BIN_DIR=${LINE_BIN_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-release/bench}
 LINE_SERVER_ADDRESS=10.77.0.1
 LINE_CLIENT_ADDRESS=10.77.0.2
 

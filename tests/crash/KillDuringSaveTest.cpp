@@ -22,6 +22,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -257,12 +258,24 @@ struct Tally
     int failures = 0;
 };
 
+// Appends "name=label" to a directory's state, BROKEN for a file that is no
+// known content. Built by appending only: putting a literal in front of a
+// string (" " + name) inserts at its start, and GCC 12 at -O3 warns that
+// copy may overlap (-Wrestrict).
+void appendFileState(std::string &state, const QString &name, const Found &found)
+{
+    state += name.toStdString();
+    state += '=';
+    state += found.label.empty() ? std::string_view("BROKEN") : std::string_view(found.label);
+}
+
 // Checks the directory a killed worker left. Files that are not wholly a
 // known content fail the test; temporary dot-files are only counted.
 void checkDirectory(const QString &dir, const Mode &mode, const std::string &when, Tally &tally)
 {
     const Found file = identify(QDir(dir).filePath(mode.file), mode.known);
-    std::string state = mode.file.toStdString() + "=" + (file.label.empty() ? "BROKEN" : file.label);
+    std::string state;
+    appendFileState(state, mode.file, file);
     if (file.label.empty() || file.label == "none") {
         ++tally.failures;
         ADD_FAILURE() << when << ": " << mode.file.toStdString() << " is "
@@ -270,7 +283,8 @@ void checkDirectory(const QString &dir, const Mode &mode, const std::string &whe
     }
     if (!mode.backup.isEmpty()) {
         const Found backup = identify(QDir(dir).filePath(mode.backup), mode.known);
-        state += " " + mode.backup.toStdString() + "=" + (backup.label.empty() ? "BROKEN" : backup.label);
+        state += ' ';
+        appendFileState(state, mode.backup, backup);
         if (backup.label.empty()) {
             ++tally.failures;
             ADD_FAILURE() << when << ": " << mode.backup.toStdString() << " is " << backup.problem;
@@ -293,8 +307,10 @@ void checkDirectory(const QString &dir, const Mode &mode, const std::string &whe
             ADD_FAILURE() << when << ": unexpected file " << name.toStdString();
             continue;
         }
-        ++tally.leftovers[kind.toStdString() + "*"];
-        state += " +" + kind.toStdString() + "*";
+        const std::string pattern = kind.toStdString() + '*';
+        ++tally.leftovers[pattern];
+        state += " +";
+        state += pattern;
     }
     ++tally.states[state];
 }
