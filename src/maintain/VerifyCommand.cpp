@@ -10,7 +10,7 @@
 
 #include <QListView>
 #include <QPushButton>
-#include <numeric>
+#include <ranges>
 
 namespace kestrix {
 
@@ -34,6 +34,18 @@ bool VerifyCommand::mayStart()
         return false;
     }
     return w.ConfirmConnected();
+}
+
+template <typename Rows> std::vector<qsizetype> VerifyCommand::withoutOverrides(const Rows &rows) const
+{
+    const HostTable &hosts = m_window.hostTable();
+    std::vector<qsizetype> kept;
+    kept.reserve(size_t(std::ranges::size(rows)));
+    for (const qsizetype row : rows) {
+        if (!hosts.isOverride(row))
+            kept.push_back(row);
+    }
+    return kept;
 }
 
 void VerifyCommand::cmdVerify_Click()
@@ -103,9 +115,7 @@ void VerifyCommand::VerifyAll()
 {
     frmMain &w = m_window;
     const HostTable &hosts = w.hostTable();
-    std::vector<qsizetype> all(size_t(hosts.count()));
-    std::iota(all.begin(), all.end(), qsizetype(0));
-    m_rows = withoutOverrides(all);
+    m_rows = withoutOverrides(std::views::iota(qsizetype(0), hosts.count()));
     if (!m_rows.empty())
         w.DisableHostsFile();
     const qsizetype total = qsizetype(m_rows.size());
@@ -126,18 +136,6 @@ void VerifyCommand::endAll(bool stopped)
     if (!stopped)
         w.setPanel2(w.withParkingNote(QStringLiteral("Done! All entries in the Hosts database verified")));
     unlock();
-}
-
-std::vector<qsizetype> VerifyCommand::withoutOverrides(const std::vector<qsizetype> &rows) const
-{
-    const HostTable &hosts = m_window.hostTable();
-    std::vector<qsizetype> kept;
-    kept.reserve(rows.size());
-    for (const qsizetype row : rows) {
-        if (!hosts.isOverride(row))
-            kept.push_back(row);
-    }
-    return kept;
 }
 
 void VerifyCommand::makeCurrent(qsizetype row)

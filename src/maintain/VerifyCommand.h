@@ -47,7 +47,7 @@ private:
     // true when it did.
     bool entryCheck(qsizetype row, const LookupAnswer &answer);
     // The rows of `rows` to look up: all but the overrides.
-    std::vector<qsizetype> withoutOverrides(const std::vector<qsizetype> &rows) const;
+    template <typename Rows> std::vector<qsizetype> withoutOverrides(const Rows &rows) const;
     void endSelected();
     void endAll(bool stopped);
 
