@@ -8,6 +8,7 @@
 #include "bookmarks/FindFileZW.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -38,6 +39,9 @@ void frmMain::setupUi()
     imgKestrixR = Icons::program(QColor(0xd0, 0x20, 0x20));
     setWindowTitle(QStringLiteral("Kestrix"));
     setWindowIcon(imgKestrix);
+    // Every other window of the program carries the icon too, also a box
+    // shown at start before any window of its own is on screen.
+    QApplication::setWindowIcon(imgKestrix);
 
     // The input box comes first, so it is first in the tab order.
     SSTab1 = named(new QTabWidget(this), "SSTab1");

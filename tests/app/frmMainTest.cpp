@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -110,6 +111,15 @@ TEST_F(MainWindow, ControlsHaveTheirNamesCaptionsAndTooltips)
             continue;
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->objectName().toStdString();
     }
+}
+
+// A box without an owner, as at start, shows the program's icon on the
+// desktop's task bar like the window does.
+TEST_F(MainWindow, WindowsWithoutAnIconOfTheirOwnTakeTheProgramsIcon)
+{
+    start();
+    QMessageBox box;
+    EXPECT_EQ(box.windowIcon().cacheKey(), window->windowIcon().cacheKey());
 }
 
 TEST_F(MainWindow, StartsWithTheIndicatorReadyAndSaveDisabled)
