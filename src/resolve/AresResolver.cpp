@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <ares.h>
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 
 namespace kestrix {
 
@@ -19,6 +21,15 @@ constexpr qint64 kDeliverySliceMs = 4;
 
 // A burst of answers to many look-ups in flight must not overflow the socket.
 constexpr int kReceiveBuffer = 4 * 1024 * 1024;
+
+// How much may wait unsent in the machine's queue to the line before no more
+// queries are given to it, and how soon it is looked at again. The system
+// counts each small packet at its buffer's size (832 bytes on Linux 6 for a
+// query), so this is about twenty queries: a fast line takes them as soon as
+// they come, and a modem still has enough to send while its first answers
+// are on their way.
+constexpr int kUnsentLimit = 16 * 1024;
+constexpr int kPaceMs = 1;
 
 // The binary form of an IPv4 or IPv6 literal; nothing else parses.
 struct IpLiteral
@@ -155,6 +166,13 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     resolver->m_lossTimer = new QTimer(self);
     resolver->m_lossTimer->setSingleShot(true);
     connect(self->m_lossTimer, &QTimer::timeout, self, &AresResolver::watchLosses);
+    resolver->m_paceTimer = new QTimer(self);
+    resolver->m_paceTimer->setSingleShot(true);
+    resolver->m_paceTimer->setInterval(kPaceMs);
+    connect(self->m_paceTimer, &QTimer::timeout, self, [self] {
+        if (self->sendWaiting())
+            self->watchLosses();
+    });
     resolver->m_options = options;
     resolver->m_clock.start();
 
@@ -237,6 +255,11 @@ bool AresResolver::sendWaiting()
     const int window = m_window.size();
     bool sent = false;
     while (!m_waiting.empty() && m_onWire < window) {
+        if (lineBacklogged()) {
+            if (!m_paceTimer->isActive())
+                m_paceTimer->start();
+            break;
+        }
         const quint64 id = m_waiting.front();
         m_waiting.pop_front();
         const auto it = m_requests.find(id);
@@ -251,6 +274,20 @@ bool AresResolver::sendWaiting()
     if (sent)
         armTimer();
     return sent;
+}
+
+int AresResolver::unsentBytes(int fd)
+{
+    int bytes = 0;
+    return ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
+
+bool AresResolver::lineBacklogged() const
+{
+    int unsent = 0;
+    for (auto it = m_sockets.cbegin(); it != m_sockets.cend(); ++it)
+        unsent += m_options.unsentBytes(it.key());
+    return unsent > kUnsentLimit;
 }
 
 void AresResolver::sendQuery(quint64 id, bool v6)
@@ -451,6 +488,7 @@ void AresResolver::cancelAll()
         order.clear();
     m_onWire = 0;
     m_lossTimer->stop();
+    m_paceTimer->stop();
     ares_cancel(m_channel);
     armTimer();
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -35,7 +36,9 @@ QString systemResolvConf(const QString &resolvConf, const QString &upstream);
 //
 // Address look-ups wait their turn in a queue and go out as the
 // LookupWindow allows, so a pass may ask for a thousand names without
-// flooding a slow line. A query that stays unanswered while later ones come
+// flooding a slow line. They also wait while the machine's own queue to the
+// line holds more than a few of them unsent: a line that takes queries no
+// faster than that is paced by it before any answer has shown its speed. A query that stays unanswered while later ones come
 // back (or while nothing comes back at all) for the window's retry time is
 // taken for lost and sent again, long before c-ares's own time-out; the
 // first answer wins.
@@ -51,7 +54,14 @@ public:
         // The files systemResolvConf chooses from.
         QString resolvConf = QString::fromLatin1(kResolvConfPath);
         QString upstreamResolvConf = QString::fromLatin1(kUpstreamResolvConfPath);
+        // The bytes a socket has handed to the system and the line has not
+        // yet taken; tests give a line of their own.
+        std::function<int(int fd)> unsentBytes = &AresResolver::unsentBytes;
     };
+
+    // The bytes still waiting in the machine's queue to the line for this
+    // socket (SIOCOUTQ); 0 when it cannot tell.
+    static int unsentBytes(int fd);
 
     // Null when c-ares cannot be set up; `error` says why.
     static std::unique_ptr<AresResolver> create(QString *error) { return create(Options{}, error); }
@@ -105,8 +115,10 @@ private:
     AresResolver() = default;
 
     quint64 addRequest(QObject *context, Callback done, const QString &name = {});
-    // Sends waiting look-ups while the window has room; true when it sent any.
+    // Sends waiting look-ups while the window has room and the queue to the
+    // line is short; true when it sent any.
     bool sendWaiting();
+    bool lineBacklogged() const;
     void sendQuery(quint64 id, bool v6);
     void queryEnded(const Pending &pending, int status, int timeouts, ::hostent *host);
     void addressQueryEnded(const Pending &pending, int status, ::hostent *host);
@@ -145,6 +157,7 @@ private:
     qint64 m_lastAnswerAt = 0;
     qint64 m_newestAnsweredSent = -1; // when the latest-sent query that was answered went out
     QTimer *m_lossTimer = nullptr;
+    QTimer *m_paceTimer = nullptr; // looks again at a queue to the line that was too long
     qint64 m_retries = 0;
 };
 

@@ -17,6 +17,8 @@ constexpr int kSmallestCap = 4;
 
 int LookupWindow::size() const
 {
+    if (m_minRtt == 0)
+        return std::min(kFirstFlight, m_lossCap);
     int wanted = kStart;
     if (m_rate > 0) {
         const double holds = m_rate * double(m_minRtt);

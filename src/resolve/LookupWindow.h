@@ -12,9 +12,15 @@ namespace kestrix {
 // A slow line (a modem) carries a few dozen answers a second: more queries
 // than that only queue up in the modem, and once its buffer is full they are
 // dropped. A fast line carries thousands, and every round trip spent with few
-// queries out is wasted. So the window starts at kStart, and then follows the
-// rate at which answers arrive times the shortest round trip seen (what the
-// line holds), twice over so the line never idles, and never below kStart.
+// queries out is wasted. Nothing is known of the line before its first
+// answer, so the first flight may be as large as kFirstFlight: a bookmark
+// file's worth of names goes out at once and comes back in one round trip.
+// What keeps it from flooding a slow line is the resolver's look at its own
+// queue to the line (a modem takes queries no faster than it sends them; see
+// AresResolver). Once answers come, the window is kStart until a whole
+// flight of them shows the rate at which they arrive; then it follows that
+// rate times the shortest round trip seen (what the line holds), twice over
+// so the line never idles, and never below kStart.
 // While more than a tenth of the look-ups of a round trip are lost, it is
 // halved, down to a few, and it grows back as they stop being lost. A few
 // lost answers on a lossy line are asked again and do not slow the pass.
@@ -23,6 +29,7 @@ namespace kestrix {
 class LookupWindow
 {
 public:
+    static constexpr int kFirstFlight = 512;
     static constexpr int kStart = 32;
     static constexpr int kMost = 4096;
 

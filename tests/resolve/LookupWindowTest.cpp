@@ -17,11 +17,15 @@ qint64 answerFlight(LookupWindow &window, qint64 start, int count, qint64 rtt, q
     return at;
 }
 
-TEST(LookupWindow, StartsWithThirtyTwoAndASecondToWait)
+// Before the line has answered, a whole first flight may go out; its first
+// answer brings it down to 32 until a flight of them shows the line's rate.
+TEST(LookupWindow, StartsWithAFirstFlightAndASecondToWait)
 {
     LookupWindow window;
-    EXPECT_EQ(window.size(), 32);
+    EXPECT_EQ(window.size(), 512);
     EXPECT_EQ(window.retryAfter(), 1000 * ms);
+    window.answered(0, 150 * ms);
+    EXPECT_EQ(window.size(), 32);
 }
 
 struct LineCase
@@ -121,7 +125,7 @@ TEST(LookupWindow, ResetForgetsTheLine)
     LookupWindow window;
     answerFlight(window, 0, 32, 150 * ms, 0);
     window.reset();
-    EXPECT_EQ(window.size(), 32);
+    EXPECT_EQ(window.size(), LookupWindow::kFirstFlight);
     EXPECT_EQ(window.retryAfter(), 1000 * ms);
 }
 

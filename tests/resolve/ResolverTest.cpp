@@ -274,18 +274,48 @@ TEST_F(ResolverTest, AnswersQueuedOnANarrowLineBringNoSecondQuery)
     EXPECT_EQ(resolver->retries(), 0);
 }
 
-// Until the line has shown what it carries, only the first few look-ups go
-// out; the rest wait their turn, in the order asked.
+// Until the line has shown what it carries, only the first flight goes out;
+// the rest wait their turn, in the order asked.
 TEST_F(ResolverTest, LookUpsBeyondTheWindowWaitTheirTurn)
 {
     test::SilentServer silent;
     auto resolver = makeResolver(silent.serverList());
-    for (int i = 0; i < 100; ++i)
+    const int asked = LookupWindow::kFirstFlight + 100;
+    for (int i = 0; i < asked; ++i)
         resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr, [](const LookupAnswer &) {});
-    EXPECT_EQ(resolver->inFlight(), 100);
-    EXPECT_EQ(resolver->onTheWire(), LookupWindow::kStart);
+    EXPECT_EQ(resolver->inFlight(), asked);
+    EXPECT_EQ(resolver->onTheWire(), LookupWindow::kFirstFlight);
     resolver->cancelAll();
     EXPECT_EQ(resolver->onTheWire(), 0);
+}
+
+// A line that takes queries slower than they are given to it (a modem) keeps
+// them in the machine's queue: the first flight stops while that queue is
+// long and goes on as the line takes them, answered or not.
+TEST_F(ResolverTest, AQueueToTheLineThatStaysLongPacesTheFirstFlight)
+{
+    test::SilentServer silent;
+    AresResolver::Options options;
+    // Each query waits as the system counts it, until the test's line takes it.
+    constexpr int kQueuedQuery = 832;
+    int taken = 0;
+    const AresResolver *watched = nullptr;
+    options.unsentBytes = [&](int) { return (watched->onTheWire() - taken) * kQueuedQuery; };
+    auto resolver = makeResolver(silent.serverList(), options);
+    watched = resolver.get();
+    for (int i = 0; i < 100; ++i)
+        resolver->GetIPByHost(QStringLiteral("n%1.example.org").arg(i), nullptr, [](const LookupAnswer &) {});
+    const int first = resolver->onTheWire();
+    EXPECT_GT(first, 1);
+    EXPECT_LT(first, 40) << "about 16 KB of queries";
+
+    taken = 10;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resolver->onTheWire() == first + 10; }, 1000));
+    QTest::qWait(20);
+    EXPECT_EQ(resolver->onTheWire(), first + 10) << "no more than the line took";
+    taken = 100;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resolver->onTheWire() == 100; }, 1000));
+    resolver->cancelAll();
 }
 
 TEST_F(ResolverTest, CancelDropsEveryLookUpInFlight)
