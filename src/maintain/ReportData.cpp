@@ -60,7 +60,9 @@ private:
         qsizetype count() const;
         const QString &first() const { return isLeaf() ? names.front() : children.front().first; }
 
-        std::vector<QString> names;  // a leaf's
+        // A leaf's. QList moves the names after a new one up as plain
+        // memory, where a std::vector would move each QString in turn.
+        QList<QString> names;
         std::vector<Child> children; // an inner node's, at least two
     };
 
@@ -132,11 +134,11 @@ std::unique_ptr<ReportData::SortedNames::Node> ReportData::SortedNames::insertIn
 {
     if (node.isLeaf()) {
         node.names.insert(node.names.begin() + row, name);
-        if (node.names.size() <= kLeafMax)
+        if (std::size_t(node.names.size()) <= kLeafMax)
             return nullptr;
         auto right = std::make_unique<Node>(true);
         const auto half = node.names.begin() + qsizetype(node.names.size() / 2);
-        right->names.assign(std::make_move_iterator(half), std::make_move_iterator(node.names.end()));
+        std::move(half, node.names.end(), std::back_inserter(right->names));
         node.names.erase(half, node.names.end());
         return right;
     }
@@ -181,7 +183,7 @@ const QString &ReportData::SortedNames::at(qsizetype row) const
         }
         node = c->node.get();
     }
-    return node->names[std::size_t(row)];
+    return node->names[row];
 }
 
 void ReportData::SortedNames::appendTo(QStringList &out) const
@@ -193,7 +195,7 @@ void ReportData::SortedNames::appendTo(QStringList &out) const
 void ReportData::SortedNames::appendTo(const Node &node, QStringList &out)
 {
     if (node.isLeaf()) {
-        out.append(QStringList(node.names.begin(), node.names.end()));
+        out.append(node.names);
         return;
     }
     for (const Child &c : node.children)
