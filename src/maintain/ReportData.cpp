@@ -1,6 +1,8 @@
 #include "maintain/ReportData.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace kestrix {
 
@@ -11,26 +13,229 @@ qsizetype slot(ReportData::List list)
     return static_cast<qsizetype>(list);
 }
 
+bool before(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+// A leaf moves on average half its names to make room for one; an inner node
+// adds up the counts of the children before the one it walks into. Both stay
+// small beside a descent, while a million names still need only a few levels.
+constexpr std::size_t kLeafMax = 128;
+constexpr std::size_t kInnerMax = 64;
+
 } // namespace
+
+// One list, in order: a B+ tree whose leaves hold the names side by side and
+// whose inner nodes know how many names lie under each child and the first of
+// them. Where a name goes and the name at a row are each found by walking one
+// path from the root; a million names cost little more than their QStrings.
+class ReportData::SortedNames
+{
+public:
+    qsizetype size() const { return m_size; }
+
+    // The row a name goes in at: after every name that compares equal, so
+    // equal names keep the order they came in.
+    qsizetype upperBound(const QString &name) const;
+    // Puts the name at `row`, which upperBound gave for it.
+    void insert(qsizetype row, const QString &name);
+    const QString &at(qsizetype row) const;
+    void appendTo(QStringList &out) const;
+
+private:
+    struct Node;
+    struct Child
+    {
+        std::unique_ptr<Node> node;
+        qsizetype count = 0;
+        // The first name under the child: the one an inner node compares with
+        // to choose where a name goes.
+        QString first;
+    };
+    struct Node
+    {
+        explicit Node(bool leaf);
+        bool isLeaf() const { return children.empty(); }
+        qsizetype count() const;
+        const QString &first() const { return isLeaf() ? names.front() : children.front().first; }
+
+        // A leaf's. QList moves the names after a new one up as plain
+        // memory, where a std::vector would move each QString in turn.
+        QList<QString> names;
+        std::vector<Child> children; // an inner node's, at least two
+    };
+
+    // Puts the name at `row` under `node`; when that makes the node too full
+    // it keeps the first half and returns the second, for its parent to take in.
+    static std::unique_ptr<Node> insertInto(Node &node, qsizetype row, const QString &name);
+    static void appendTo(const Node &node, QStringList &out);
+
+    std::unique_ptr<Node> m_root = std::make_unique<Node>(true);
+    qsizetype m_size = 0;
+};
+
+ReportData::SortedNames::Node::Node(bool leaf)
+{
+    // Full size at once: a node never grows past one over its limit before
+    // it splits, so it never reallocates either.
+    if (leaf)
+        names.reserve(kLeafMax + 1);
+    else
+        children.reserve(kInnerMax + 1);
+}
+
+qsizetype ReportData::SortedNames::Node::count() const
+{
+    if (isLeaf())
+        return qsizetype(names.size());
+    qsizetype sum = 0;
+    for (const Child &c : children)
+        sum += c.count;
+    return sum;
+}
+
+qsizetype ReportData::SortedNames::upperBound(const QString &name) const
+{
+    qsizetype row = 0;
+    const Node *node = m_root.get();
+    while (!node->isLeaf()) {
+        // The last child whose first name is not after `name`: everything
+        // before it comes before the name, everything after it after.
+        const auto next =
+            std::upper_bound(node->children.begin() + 1, node->children.end(), name,
+                             [](const QString &n, const Child &c) { return before(n, c.first); });
+        const auto into = std::prev(next);
+        for (auto c = node->children.begin(); c != into; ++c)
+            row += c->count;
+        node = into->node.get();
+    }
+    return row +
+           (std::upper_bound(node->names.begin(), node->names.end(), name, before) - node->names.begin());
+}
+
+void ReportData::SortedNames::insert(qsizetype row, const QString &name)
+{
+    std::unique_ptr<Node> right = insertInto(*m_root, row, name);
+    ++m_size;
+    if (right) {
+        auto root = std::make_unique<Node>(false);
+        const qsizetype rightCount = right->count();
+        QString leftFirst = m_root->first();
+        QString rightFirst = right->first();
+        root->children.push_back(Child{std::move(m_root), m_size - rightCount, std::move(leftFirst)});
+        root->children.push_back(Child{std::move(right), rightCount, std::move(rightFirst)});
+        m_root = std::move(root);
+    }
+}
+
+std::unique_ptr<ReportData::SortedNames::Node> ReportData::SortedNames::insertInto(Node &node, qsizetype row,
+                                                                                   const QString &name)
+{
+    if (node.isLeaf()) {
+        node.names.insert(node.names.begin() + row, name);
+        if (std::size_t(node.names.size()) <= kLeafMax)
+            return nullptr;
+        auto right = std::make_unique<Node>(true);
+        const auto half = node.names.begin() + qsizetype(node.names.size() / 2);
+        std::move(half, node.names.end(), std::back_inserter(right->names));
+        node.names.erase(half, node.names.end());
+        return right;
+    }
+
+    // A row between two children goes at the end of the first, so only the
+    // very first child ever gets a new first name.
+    std::size_t i = 0;
+    while (row > node.children[i].count) {
+        row -= node.children[i].count;
+        ++i;
+    }
+    Child &child = node.children[i];
+    if (row == 0)
+        child.first = name;
+    std::unique_ptr<Node> split = insertInto(*child.node, row, name);
+    ++child.count;
+    if (!split)
+        return nullptr;
+
+    const qsizetype moved = split->count();
+    child.count -= moved;
+    QString first = split->first();
+    node.children.insert(node.children.begin() + qsizetype(i) + 1,
+                         Child{std::move(split), moved, std::move(first)});
+    if (node.children.size() <= kInnerMax)
+        return nullptr;
+    auto right = std::make_unique<Node>(false);
+    const auto half = node.children.begin() + qsizetype(node.children.size() / 2);
+    right->children.assign(std::make_move_iterator(half), std::make_move_iterator(node.children.end()));
+    node.children.erase(half, node.children.end());
+    return right;
+}
+
+const QString &ReportData::SortedNames::at(qsizetype row) const
+{
+    const Node *node = m_root.get();
+    while (!node->isLeaf()) {
+        auto c = node->children.begin();
+        while (row >= c->count) {
+            row -= c->count;
+            ++c;
+        }
+        node = c->node.get();
+    }
+    return node->names[row];
+}
+
+void ReportData::SortedNames::appendTo(QStringList &out) const
+{
+    out.reserve(out.size() + m_size);
+    appendTo(*m_root, out);
+}
+
+void ReportData::SortedNames::appendTo(const Node &node, QStringList &out)
+{
+    if (node.isLeaf()) {
+        out.append(node.names);
+        return;
+    }
+    for (const Child &c : node.children)
+        appendTo(*c.node, out);
+}
+
+ReportData::ReportData(QObject *parent) : QObject(parent)
+{
+    for (auto &list : m_lists)
+        list = std::make_unique<SortedNames>();
+}
+
+ReportData::~ReportData() = default;
 
 void ReportData::append(List list, const QString &name)
 {
-    QStringList &names = m_lists[slot(list)];
-    // After every name that compares equal, so a name appended twice keeps
-    // the order it came in and the window's rows stay where they were.
-    const auto place =
-        std::upper_bound(names.begin(), names.end(), name, [](const QString &a, const QString &b) {
-            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-        });
-    const qsizetype row = place - names.begin();
+    SortedNames &names = *m_lists[slot(list)];
+    const qsizetype row = names.upperBound(name);
+    // A model over the list must tell its views of a row before the row is there.
+    emit aboutToAppend(list, row, name);
     names.insert(row, name);
     ++m_totals[slot(list)];
     emit appended(list, row, name);
 }
 
-const QStringList &ReportData::names(List list) const
+qsizetype ReportData::count(List list) const
 {
-    return m_lists[slot(list)];
+    return m_lists[slot(list)]->size();
+}
+
+QString ReportData::name(List list, qsizetype row) const
+{
+    return m_lists[slot(list)]->at(row);
+}
+
+QStringList ReportData::names(List list) const
+{
+    QStringList all;
+    m_lists[slot(list)]->appendTo(all);
+    return all;
 }
 
 qint64 ReportData::sum() const

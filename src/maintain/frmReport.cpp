@@ -3,12 +3,13 @@
 #include "app/Icons.h"
 #include "app/Layout.h"
 #include "app/ListHelpers.h"
+#include "app/UniformListView.h"
 #include "maintain/ReportData.h"
 
+#include <QAbstractListModel>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
@@ -25,6 +26,42 @@ const QColor darkRed(128, 0, 0);
 // window's right and bottom edges.
 constexpr int gapTwips = 108;
 
+// One of the report's lists as a model. It holds nothing of its own: the
+// view asks the data for the rows it paints, and the data's signals say
+// where each name goes in.
+class ReportListModel : public QAbstractListModel
+{
+public:
+    ReportListModel(const ReportData &data, ReportData::List list, QObject *parent)
+        : QAbstractListModel(parent), m_data(data), m_list(list)
+    {
+        connect(&data, &ReportData::aboutToAppend, this, [this](ReportData::List list, qsizetype row) {
+            if (list == m_list)
+                beginInsertRows({}, int(row), int(row));
+        });
+        connect(&data, &ReportData::appended, this, [this](ReportData::List list) {
+            if (list == m_list)
+                endInsertRows();
+        });
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_data.count(m_list));
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
+            return {};
+        return m_data.name(m_list, index.row());
+    }
+
+private:
+    const ReportData &m_data;
+    const ReportData::List m_list;
+};
+
 } // namespace
 
 frmReport::frmReport(const ReportData &data, QWidget *parent)
@@ -33,16 +70,12 @@ frmReport::frmReport(const ReportData &data, QWidget *parent)
     setupUi();
 
     for (ReportData::List list : {ReportData::List::Add, ReportData::List::NotFound, ReportData::List::Verify,
-                                  ReportData::List::Delete})
-        listFor(list)->addItems(m_data.names(list));
-    // The data keeps the order; the widgets only follow it row by row.
-    connect(&m_data, &ReportData::appended, this,
-            [this](ReportData::List list, qsizetype row, const QString &name) {
-                listFor(list)->insertItem(int(row), name);
-            });
+                                  ReportData::List::Delete}) {
+        QListView *view = listFor(list);
+        view->setModel(new ReportListModel(m_data, list, view));
+        tipShowsItemUnderMouse(view);
+    }
     connect(cmdDone, &QPushButton::clicked, this, &frmReport::cmdDone_Click);
-    for (QListWidget *list : {lstAdd, lstNotFound, lstVerify, lstDelete})
-        tipShowsItemUnderMouse(list);
 
     showTotals();
 }
@@ -64,13 +97,13 @@ void frmReport::setupUi()
                             int pictureLeft, const char *captionName, const QString &caption, int captionLeft,
                             int captionWidth, const char *totalName, int totalLeft, const char *listName,
                             int listLeft, const QColor &colour, QLabel *&img, QLabel *&lbl, QLabel *&tot,
-                            QListWidget *&lst) {
+                            QListView *&lst) {
         lbl = inFrame.at(named(new QLabel(caption, frame), captionName), captionLeft, 240, captionWidth, 192);
         tot =
             inFrame.at(named(new QLabel(QStringLiteral("None"), frame), totalName), totalLeft, 240, 396, 192);
         setTextColour(lbl, colour);
         setTextColour(tot, colour);
-        lst = inFrame.at(named(new QListWidget(frame), listName), listLeft, 480, 2052, 1584);
+        lst = inFrame.at(named(new UniformListView(frame), listName), listLeft, 480, 2052, 1584);
         // The layout's pictures reach a little into the caption and the
         // list; they give up that strip rather than cover them.
         img = named(new QLabel(frame), pictureName);
@@ -110,7 +143,7 @@ void frmReport::fitToContents()
         QLabel *picture;
         QLabel *caption;
         QLabel *total;
-        QListWidget *list;
+        QListView *list;
     };
     const std::pair<QGroupBox *, std::array<Column, 2>> frames[] = {
         {Frame1,
@@ -175,7 +208,7 @@ void frmReport::showTotals()
     fitToContents();
 }
 
-QListWidget *frmReport::listFor(ReportData::List list) const
+QListView *frmReport::listFor(ReportData::List list) const
 {
     switch (list) {
     case ReportData::List::Add:

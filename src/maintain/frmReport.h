@@ -6,7 +6,7 @@
 
 class QGroupBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace kestrix {
@@ -14,7 +14,9 @@ namespace kestrix {
 // What the program has done to the host table since it started: the servers
 // added, not found, verified and deleted, each as a sorted list of names with
 // its total. The window is made once and then only shown and hidden, so the
-// lists keep every name until the program ends.
+// lists keep every name until the program ends. Each list is a view over the
+// report data, which holds the names once: a name reported costs
+// each view only the news of its row, not a copy, shown or hidden.
 class frmReport : public QDialog
 {
     Q_OBJECT
@@ -30,20 +32,20 @@ public:
     QLabel *imgAdd = nullptr;
     QLabel *lblAdd = nullptr;
     QLabel *lblTotAdd = nullptr;
-    QListWidget *lstAdd = nullptr;
+    QListView *lstAdd = nullptr;
     QLabel *imgNotFound = nullptr;
     QLabel *lblNotFound = nullptr;
     QLabel *lblTotNotFound = nullptr;
-    QListWidget *lstNotFound = nullptr;
+    QListView *lstNotFound = nullptr;
     QGroupBox *Frame2 = nullptr;
     QLabel *imgVerified = nullptr;
     QLabel *lblVerified = nullptr;
     QLabel *lblTotVerified = nullptr;
-    QListWidget *lstVerify = nullptr;
+    QListView *lstVerify = nullptr;
     QLabel *imgDeleted = nullptr;
     QLabel *lblDeleted = nullptr;
     QLabel *lblTotDeleted = nullptr;
-    QListWidget *lstDelete = nullptr;
+    QListView *lstDelete = nullptr;
     QPushButton *cmdDone = nullptr;
 
 public slots:
@@ -59,7 +61,7 @@ private:
     // Moves and grows what the captions' real widths push aside, then fixes
     // the window's size around it all.
     void fitToContents();
-    QListWidget *listFor(ReportData::List list) const;
+    QListView *listFor(ReportData::List list) const;
 
     const ReportData &m_data;
 };

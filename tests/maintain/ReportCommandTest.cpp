@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -34,11 +34,11 @@ protected:
         ASSERT_TRUE(waitUntilUnlocked());
     }
 
-    static QStringList items(const QListWidget *list)
+    static QStringList items(const QListView *list)
     {
         QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts.append(list->item(i)->text());
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            texts.append(list->model()->index(i, 0).data().toString());
         return texts;
     }
 };

@@ -2,10 +2,13 @@
 
 #include "support/QtPrinters.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 namespace kestrix {
 namespace {
@@ -124,6 +127,74 @@ TEST(ReportData, AppendedGivesTheRowOfTheNewName)
         EXPECT_EQ(namesAtRow.at(i), name) << i;
     }
     EXPECT_EQ(totalsSeen, (QList<qint64>{3, 4, 5, 5}));
+}
+
+// Long enough lists for the data to hold them in several levels, fed in runs
+// that land at random, at the end, at the front and among equal names (names
+// that differ only in case, or not at all): every list reads as a stable
+// sort of what went in, and each signal's row is the one the name went in at.
+TEST(ReportData, LongListsReadAsAStableSortOfWhatWentIn)
+{
+    QRandomGenerator random(20240527);
+    const auto word = [&](int letters) {
+        static const char alphabet[] = "aAbBcC.";
+        QString w;
+        for (int i = 0; i < letters; ++i)
+            w += QLatin1Char(alphabet[random.bounded(7)]);
+        return w;
+    };
+    QStringList wentIn[2];
+    const List lists[2] = {List::Verify, List::NotFound};
+    const auto feed = [&](int which, const QString &name) { wentIn[which].append(name); };
+    for (int i = 0; i < 12000; ++i)
+        feed(random.bounded(2), word(1 + random.bounded(5)));
+    for (int i = 0; i < 3000; ++i)
+        feed(0, QStringLiteral("z%1").arg(i, 5, 10, QLatin1Char('0')));
+    for (int i = 3000; i > 0; --i)
+        feed(1, QStringLiteral("0%1").arg(i, 5, 10, QLatin1Char('0')));
+    for (int i = 0; i < 2000; ++i)
+        feed(i % 2, i % 3 ? QStringLiteral("same.example") : QStringLiteral("SAME.example"));
+    for (int i = 0; i < 6000; ++i)
+        feed(random.bounded(2), word(3));
+
+    ReportData data;
+    int wrongRows = 0;
+    QObject::connect(&data, &ReportData::appended, [&](List list, qsizetype row, const QString &name) {
+        // Where upper_bound puts it: after every name not greater, before every greater one.
+        const bool atRow = data.name(list, row) == name;
+        const bool afterPrevious =
+            row == 0 || QString::compare(data.name(list, row - 1), name, Qt::CaseInsensitive) <= 0;
+        const bool beforeNext = row + 1 == data.count(list) ||
+                                QString::compare(name, data.name(list, row + 1), Qt::CaseInsensitive) < 0;
+        wrongRows += !(atRow && afterPrevious && beforeNext);
+    });
+    // The two lists take their names in turn, as a pass reports them.
+    qsizetype next[2] = {0, 0};
+    while (next[0] < wentIn[0].size() || next[1] < wentIn[1].size()) {
+        for (int which : {0, 1}) {
+            if (next[which] < wentIn[which].size())
+                data.append(lists[which], wentIn[which].at(next[which]++));
+        }
+    }
+    EXPECT_EQ(wrongRows, 0);
+
+    for (int which : {0, 1}) {
+        std::vector<QString> expected(wentIn[which].begin(), wentIn[which].end());
+        std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        const QStringList names = data.names(lists[which]);
+        ASSERT_EQ(data.count(lists[which]), qsizetype(expected.size()));
+        EXPECT_TRUE(std::equal(names.begin(), names.end(), expected.begin(), expected.end())) << which;
+        qsizetype rowsDiffering = 0;
+        for (qsizetype row = 0; row < qsizetype(expected.size()); ++row)
+            rowsDiffering += data.name(lists[which], row) != expected[std::size_t(row)];
+        EXPECT_EQ(rowsDiffering, 0) << which;
+    }
+    EXPECT_EQ(data.count(List::Add), 0);
+    EXPECT_TRUE(data.names(List::Delete).isEmpty());
+    EXPECT_EQ(data.intTotVerify(), wentIn[0].size());
+    EXPECT_EQ(data.intTotNotFound(), wentIn[1].size());
 }
 
 } // namespace

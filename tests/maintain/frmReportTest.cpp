@@ -5,15 +5,16 @@
 #include "platform/Twips.h"
 #include "support/QtPrinters.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolTip>
@@ -21,17 +22,20 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace kestrix {
 namespace {
 
 using List = ReportData::List;
 
-QStringList texts(const QListWidget *list)
+// What a list view shows, row by row, as its model gives it.
+QStringList texts(const QAbstractItemView *view)
 {
+    const QAbstractItemModel *model = view->model();
     QStringList all;
-    for (int i = 0; i < list->count(); ++i)
-        all.append(list->item(i)->text());
+    for (int i = 0; i < model->rowCount(); ++i)
+        all.append(model->index(i, 0).data().toString());
     return all;
 }
 
@@ -60,7 +64,7 @@ protected:
         return *window;
     }
 
-    QListWidget *listOf(List list) const
+    QListView *listOf(List list) const
     {
         switch (list) {
         case List::Add:
@@ -194,6 +198,68 @@ TEST_F(ReportWindow, ListsFollowTheDataInOrder)
         EXPECT_EQ(texts(listOf(list)), data.names(list)) << int(list);
 }
 
+// What Qt's model tester finds wrong with a model as it changes.
+QStringList modelFaults;
+
+void keepModelFaults(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && qstrcmp(context.category, "qt.modeltest") == 0)
+        modelFaults.append(message);
+}
+
+// Each list's model tells its views of a name before and after it goes in,
+// at the row it takes, with the row not there yet before and there after;
+// the other lists' models stay quiet, and Qt's model tester finds nothing amiss.
+TEST_F(ReportWindow, ModelsAnnounceEachNameAtItsRow)
+{
+    data.append(List::Verify, "m.example");
+    // Made and hidden, as the program keeps it between showings.
+    open().show();
+    window->hide();
+    modelFaults.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepModelFaults);
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (List list : allLists)
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            listOf(list)->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
+
+    QAbstractItemModel *verified = listOf(List::Verify)->model();
+    QList<int> rowsBefore;
+    QList<int> rowsAfter;
+    QObject::connect(verified, &QAbstractItemModel::rowsAboutToBeInserted,
+                     [&] { rowsBefore.append(verified->rowCount()); });
+    QObject::connect(verified, &QAbstractItemModel::rowsInserted,
+                     [&] { rowsAfter.append(verified->rowCount()); });
+    QSignalSpy about(verified, &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy inserted(verified, &QAbstractItemModel::rowsInserted);
+    QSignalSpy notFound(listOf(List::NotFound)->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy added(listOf(List::Add)->model(), &QAbstractItemModel::rowsAboutToBeInserted);
+
+    for (const char *name : {"z.example", "a.example", "M.example", "m.EXAMPLE", "b.example"})
+        data.append(List::Verify, QString::fromLatin1(name));
+    data.append(List::NotFound, "n.example");
+    qInstallMessageHandler(before);
+
+    const int rows[] = {1, 0, 2, 3, 1};
+    ASSERT_EQ(about.size(), 5);
+    ASSERT_EQ(inserted.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        for (const QSignalSpy *spy : {&about, &inserted}) {
+            EXPECT_FALSE(spy->at(i).at(0).toModelIndex().isValid()) << i;
+            EXPECT_EQ(spy->at(i).at(1).toInt(), rows[i]) << i;
+            EXPECT_EQ(spy->at(i).at(2).toInt(), rows[i]) << i;
+        }
+    }
+    EXPECT_EQ(rowsBefore, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(rowsAfter, (QList<int>{2, 3, 4, 5, 6}));
+    ASSERT_EQ(notFound.size(), 1);
+    EXPECT_EQ(notFound.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(added.size(), 0);
+    EXPECT_EQ(modelFaults, QStringList());
+    EXPECT_EQ(texts(listOf(List::Verify)),
+              QStringList({"a.example", "b.example", "m.example", "M.example", "m.EXAMPLE", "z.example"}));
+}
+
 struct CloseCase
 {
     const char *how;
@@ -261,10 +327,10 @@ TEST_F(ReportWindow, ListTooltipsNameTheItemUnderTheMouse)
     }
     open().show();
     for (List list : allLists) {
-        QListWidget *view = listOf(list);
-        const QPoint second = view->visualItemRect(view->item(1)).center();
+        QListView *view = listOf(list);
+        const QPoint second = view->visualRect(view->model()->index(1, 0)).center();
         const QPoint empty(second.x(), view->viewport()->height() - 2);
-        ASSERT_FALSE(view->itemAt(empty));
+        ASSERT_FALSE(view->indexAt(empty).isValid());
 
         moveOver(view, second);
         EXPECT_EQ(view->toolTip(), "b.example") << int(list);
@@ -274,7 +340,7 @@ TEST_F(ReportWindow, ListTooltipsNameTheItemUnderTheMouse)
         EXPECT_EQ(QToolTip::text(), "b.example") << int(list);
 
         // A drag leaves the tooltip alone.
-        moveOver(view, view->visualItemRect(view->item(0)).center(), Qt::LeftButton);
+        moveOver(view, view->visualRect(view->model()->index(0, 0)).center(), Qt::LeftButton);
         EXPECT_EQ(view->toolTip(), "b.example") << int(list);
         moveOver(view, empty, Qt::LeftButton);
         EXPECT_EQ(view->toolTip(), "b.example") << int(list);
