@@ -8,7 +8,7 @@ namespace kestrix {
 namespace {
 
 // How long applying answers may keep the event loop before it gets a turn.
-constexpr qint64 kApplySliceMs = 5;
+constexpr qint64 kApplySliceMs = 2;
 
 } // namespace
 

@@ -6,10 +6,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <ares.h>
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netdb.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <type_traits>
+#include <unistd.h>
 #include <sys/ioctl.h>
 
 namespace kestrix {
@@ -17,7 +22,7 @@ namespace kestrix {
 namespace {
 
 // How long handing out answers may keep the event loop before it gets a turn.
-constexpr qint64 kDeliverySliceMs = 4;
+constexpr qint64 kDeliverySliceMs = 2;
 
 // A burst of answers to many look-ups in flight must not overflow the socket.
 constexpr int kReceiveBuffer = 4 * 1024 * 1024;
@@ -30,6 +35,11 @@ constexpr int kReceiveBuffer = 4 * 1024 * 1024;
 // are on their way.
 constexpr int kUnsentLimit = 16 * 1024;
 constexpr int kPaceMs = 1;
+
+// How long one turn of the event loop may spend reading answers. c-ares reads
+// a socket until it is empty, and a fast line can fill it with a thousand
+// answers while the loop is busy elsewhere; the rest wait for the next turn.
+constexpr qint64 kReadSliceMs = 2;
 
 // The binary form of an IPv4 or IPv6 literal; nothing else parses.
 struct IpLiteral
@@ -194,6 +204,10 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
         self->m_channel = nullptr;
         return fail(rc);
     }
+    static constexpr ares_socket_functions socketFunctions = {
+        &AresResolver::openSocket, &AresResolver::closeSocket, &AresResolver::connectSocket,
+        &AresResolver::receiveFrom, &AresResolver::sendParts};
+    ares_set_socket_functions(self->m_channel, &socketFunctions, self);
     return resolver;
 }
 
@@ -540,10 +554,19 @@ std::optional<NameServer> AresResolver::firstServer() const
 
 void AresResolver::armTimer()
 {
-    // Asking c-ares for its next time-out walks every query in flight: while
-    // it processes a burst of answers, the timer is set once, at the end.
-    if (m_processing)
+    // Asking c-ares for its next time-out walks every query in flight: a pass
+    // that asks for thousands of names, or a burst of answers that lets as
+    // many more go out, would walk them once for each. The timer is set once,
+    // when the event loop next turns; c-ares's time-outs are seconds long.
+    if (m_armQueued)
         return;
+    m_armQueued = true;
+    QMetaObject::invokeMethod(this, &AresResolver::armTimerNow, Qt::QueuedConnection);
+}
+
+void AresResolver::armTimerNow()
+{
+    m_armQueued = false;
     timeval wait = {};
     if (!ares_timeout(m_channel, nullptr, &wait)) {
         m_timer->stop();
@@ -555,10 +578,59 @@ void AresResolver::armTimer()
 
 void AresResolver::process(int readFd, int writeFd)
 {
-    m_processing = true;
-    ares_process_fd(m_channel, readFd, writeFd);
-    m_processing = false;
+    // c-ares reads one datagram per call when the socket calls are ours (or
+    // reads on until receiveFrom says there is no more): either way, reading
+    // goes on until the socket is empty or the slice is over.
+    m_readSlice.start();
+    do {
+        m_readAny = false;
+        ares_process_fd(m_channel, readFd, writeFd);
+        writeFd = ARES_SOCKET_BAD;
+    } while (m_readAny && readFd != ARES_SOCKET_BAD && m_readSlice.elapsed() < kReadSliceMs);
+    m_readSlice.invalidate();
     armTimer();
+}
+
+static_assert(std::is_same_v<ares_ssize_t, long> && std::is_same_v<ares_socklen_t, unsigned> &&
+              std::is_same_v<ares_socket_t, int>);
+
+int AresResolver::openSocket(int domain, int type, int protocol, void *)
+{
+    // c-ares leaves sockets it did not open as they come: they are made to
+    // its measure here, never blocking and with room for a burst of answers.
+    const int fd = ::socket(domain, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+    if (fd >= 0 && type == SOCK_DGRAM)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+    return fd;
+}
+
+int AresResolver::closeSocket(int fd, void *)
+{
+    return ::close(fd);
+}
+
+int AresResolver::connectSocket(int fd, const sockaddr *to, unsigned length, void *)
+{
+    return ::connect(fd, to, length);
+}
+
+long AresResolver::receiveFrom(int fd, void *buffer, size_t size, int flags, sockaddr *from,
+                               unsigned *fromLength, void *self)
+{
+    auto *resolver = static_cast<AresResolver *>(self);
+    // The socket is left readable, so the event loop comes back to it.
+    if (resolver->m_readSlice.isValid() && resolver->m_readSlice.elapsed() >= kReadSliceMs) {
+        errno = EAGAIN;
+        return -1;
+    }
+    const ssize_t read = ::recvfrom(fd, buffer, size, flags | MSG_DONTWAIT, from, fromLength);
+    resolver->m_readAny = resolver->m_readAny || read > 0;
+    return read;
+}
+
+long AresResolver::sendParts(int fd, const iovec *parts, int count, void *)
+{
+    return ::writev(fd, parts, count);
 }
 
 void AresResolver::onSocketState(void *data, int fd, int readable, int writable)

@@ -15,6 +15,8 @@ class QSocketNotifier;
 class QTimer;
 struct ares_channeldata;
 struct hostent;
+struct iovec;
+struct sockaddr;
 
 namespace kestrix {
 
@@ -127,11 +129,20 @@ private:
     void deliverLater(quint64 id, LookupAnswer answer);
     void deliverQueued();
     void armTimer();
+    void armTimerNow();
     void process(int readFd, int writeFd);
     void socketStateChanged(int fd, bool readable, bool writable);
     qint64 now() const { return m_clock.nsecsElapsed() / 1000; }
 
     static void onSocketState(void *data, int fd, int readable, int writable);
+    // The socket calls c-ares makes, through us: the system's own, except that
+    // reading stops for this turn once the turn has read for its slice.
+    static int openSocket(int domain, int type, int protocol, void *self);
+    static int closeSocket(int fd, void *self);
+    static int connectSocket(int fd, const ::sockaddr *to, unsigned length, void *self);
+    static long receiveFrom(int fd, void *buffer, size_t size, int flags, ::sockaddr *from, unsigned *fromLength,
+                            void *self);
+    static long sendParts(int fd, const ::iovec *parts, int count, void *self);
     static void onHostAnswer(void *arg, int status, int timeouts, ::hostent *host);
 
     ares_channeldata *m_channel = nullptr;
@@ -140,7 +151,9 @@ private:
     QHash<quint64, Request> m_requests;
     QList<std::pair<quint64, LookupAnswer>> m_ready;
     bool m_flushQueued = false;
-    bool m_processing = false; // inside ares_process_fd
+    bool m_armQueued = false; // armTimerNow is on its way
+    QElapsedTimer m_readSlice; // valid while process() reads
+    bool m_readAny = false;    // the last call into c-ares read a datagram
     quint64 m_nextId = 1;
 
     Options m_options;
