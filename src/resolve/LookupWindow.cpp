@@ -80,10 +80,13 @@ void LookupWindow::endRoundIfDue(qint64 now)
     }
     if (now - m_roundStart < std::max<qint64>(m_smoothedRtt, kMillisecond))
         return;
+    // A lossy line that loses one answer in a hundred loses a few in every
+    // round: the window grows back through them, or it would stay as small
+    // as the worst round ever left it.
     const int total = m_roundAnswered + m_roundLost;
     if (total > 0 && m_roundLost * 10 > total)
         m_lossCap = std::max(kSmallestCap, std::min(m_lossCap, size()) / 2);
-    else if (m_roundLost == 0)
+    else if (total > 0)
         m_lossCap = std::min(kMost, m_lossCap * 2);
     m_roundStart = now;
     m_roundAnswered = 0;

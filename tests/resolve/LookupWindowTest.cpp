@@ -110,6 +110,23 @@ TEST(LookupWindow, HalvesWhileManyAreLostAndGrowsBackAfter)
 }
 
 // One lost answer among many is the line's noise, not a full line.
+// A line that always loses a few answers still lets the window grow back
+// after a bad stretch (the end of an earlier pass, where a handful of
+// stragglers are most of a round).
+TEST(LookupWindow, GrowsBackThroughALostAnswerHereAndThere)
+{
+    LookupWindow window;
+    answerFlight(window, 0, 32, 100 * ms, 1 * ms);
+    qint64 at = 300 * ms;
+    at = round(window, at, 5);
+    at = round(window, at, 5);
+    at = round(window, at, 1);
+    ASSERT_EQ(window.size(), 52);
+    at = round(window, at, 1);
+    round(window, at, 1);
+    EXPECT_EQ(window.size(), 208);
+}
+
 TEST(LookupWindow, ALostAnswerHereAndThereDoesNotShrinkIt)
 {
     LookupWindow window;
