@@ -1,7 +1,7 @@
 // Runs one look-up pass on the real main window (offscreen) against the name
 // servers given, and prints its figures as "key value" lines:
 //
-//   bench_lookup_pass verify|bookmarks|names HOSTS DNSSERVERS [in-flight]
+//   bench_lookup_pass verify|bookmarks|names HOSTS DNSSERVERS [in-flight] [--repeat]
 //
 // HOSTS holds the "address name" lines the name server serves. "verify"
 // starts with that file as the hosts file and runs Verify All: every name
@@ -11,13 +11,19 @@
 // the resolver and the pipeline alone, as a command-line resolver works. A
 // name the server knows that comes out "not found" is a failure of the pass.
 //
-// Besides the pass's wall time it prints the longest the event loop went
-// without a turn while the pass ran, and how many queries the resolver had
-// to send again.
+// Besides the pass's wall time and the processor time it took, it prints
+// the longest the event loop went without a turn while the pass ran, and how
+// many queries the resolver had to send again.
+//
+// With --repeat, "verify" then opens the report window, closes it, and runs
+// Verify All again in the same window: the repeat's figures follow as
+// repeat_wall_ms, repeat_cpu_ms and repeat_not_found. The report then holds
+// every name twice, and its window has followed the second pass.
 
 #include "BenchWindow.h"
 #include "maintain/LookupPipeline.h"
 #include "maintain/ReportData.h"
+#include "maintain/frmReport.h"
 #include "resolve/AresResolver.h"
 
 #include <QApplication>
@@ -27,6 +33,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
+#include <utility>
 
 using namespace kestrix;
 
@@ -68,6 +76,15 @@ private:
     qint64 m_longest = 0;
     qint64 m_longestAt = 0;
 };
+
+// Processor time of the whole process so far, user and system, in ms.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 void printFigures(double ms, qsizetype names, qsizetype notFound, qint64 retries, const StallWatch &stalls)
 {
@@ -112,11 +129,13 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool repeat = args.removeAll(QStringLiteral("--repeat")) > 0;
     const QStringList modes = {QStringLiteral("verify"), QStringLiteral("bookmarks"),
                                QStringLiteral("names")};
     if (args.size() < 3 || !modes.contains(args[0])) {
-        fprintf(stderr, "usage: bench_lookup_pass verify|bookmarks|names HOSTS DNSSERVERS [in-flight]\n");
+        fprintf(stderr,
+                "usage: bench_lookup_pass verify|bookmarks|names HOSTS DNSSERVERS [in-flight] [--repeat]\n");
         return 2;
     }
     const bool verify = args[0] == u"verify";
@@ -167,23 +186,42 @@ int main(int argc, char *argv[])
     main.show();
     QCoreApplication::processEvents();
 
-    machine.prompter.script(MsgAnswer::Yes);
+    // One pass from the click to the window's unlocking: its wall and processor time.
+    const auto runPass = [&] {
+        machine.prompter.script(MsgAnswer::Yes);
+        const double cpuBefore = cpuMs();
+        QElapsedTimer clock;
+        clock.start();
+        if (verify) {
+            main.cmdVerifyAll->click();
+        } else {
+            main.txtNetscape->setText(dirs.program.filePath(QStringLiteral("bookmarks.html")));
+            main.cmdScanBookmarks->click();
+        }
+        while (!main.isEnabled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return std::pair{double(clock.nsecsElapsed()) / 1e6, cpuMs() - cpuBefore};
+    };
+
     StallWatch stalls;
     stalls.start();
-    QElapsedTimer clock;
-    clock.start();
-    if (verify) {
-        main.cmdVerifyAll->click();
-    } else {
-        main.txtNetscape->setText(dirs.program.filePath(QStringLiteral("bookmarks.html")));
-        main.cmdScanBookmarks->click();
-    }
-    while (!main.isEnabled())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-
+    const auto [ms, cpu] = runPass();
     const ReportData &report = main.report();
     const qint64 notFound = verify ? report.intTotNotFound() : names - (main.hostTable().count());
-    printFigures(ms, names, notFound, resolver ? resolver->retries() : -1, stalls);
+    const qint64 retries = resolver ? resolver->retries() : -1;
+    printFigures(ms, names, notFound, retries, stalls);
+    printf("cpu_ms %.1f\n", cpu);
+
+    if (verify && repeat) {
+        frmReport *window = main.reportWindow();
+        window->show();
+        QCoreApplication::processEvents();
+        window->hide();
+        const auto [again, againCpu] = runPass();
+        printf("repeat_wall_ms %.1f\n", again);
+        printf("repeat_cpu_ms %.1f\n", againCpu);
+        printf("repeat_not_found %lld\n", static_cast<long long>(report.intTotNotFound() - notFound));
+        printf("repeat_retries %lld\n", static_cast<long long>(resolver ? resolver->retries() - retries : -1));
+    }
     return 0;
 }
