@@ -13,9 +13,9 @@ qsizetype slot(ReportData::List list)
     return static_cast<qsizetype>(list);
 }
 
-bool before(const QString &a, const QString &b)
+bool before(QStringView a, QStringView b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
 // A leaf moves on average half its names to make room for one; an inner node
@@ -29,7 +29,10 @@ constexpr std::size_t kInnerMax = 64;
 // One list, in order: a B+ tree whose leaves hold the names side by side and
 // whose inner nodes know how many names lie under each child and the first of
 // them. Where a name goes and the name at a row are each found by walking one
-// path from the root; a million names cost little more than their QStrings.
+// path from the root. The names' characters are kept one after the other in
+// large blocks that only ever grow, as nothing leaves a list: a million
+// names take no million allocations of their own, scattered among the
+// pass's short-lived ones, and cost little more than their text.
 class ReportData::SortedNames
 {
 public:
@@ -37,10 +40,10 @@ public:
 
     // The row a name goes in at: after every name that compares equal, so
     // equal names keep the order they came in.
-    qsizetype upperBound(const QString &name) const;
+    qsizetype upperBound(QStringView name) const;
     // Puts the name at `row`, which upperBound gave for it.
     void insert(qsizetype row, const QString &name);
-    const QString &at(qsizetype row) const;
+    QStringView at(qsizetype row) const;
     void appendTo(QStringList &out) const;
 
 private:
@@ -51,27 +54,31 @@ private:
         qsizetype count = 0;
         // The first name under the child: the one an inner node compares with
         // to choose where a name goes.
-        QString first;
+        QStringView first;
     };
     struct Node
     {
         explicit Node(bool leaf);
         bool isLeaf() const { return children.empty(); }
         qsizetype count() const;
-        const QString &first() const { return isLeaf() ? names.front() : children.front().first; }
+        QStringView first() const { return isLeaf() ? names.front() : children.front().first; }
 
-        // A leaf's. QList moves the names after a new one up as plain
-        // memory, where a std::vector would move each QString in turn.
-        QList<QString> names;
+        // A leaf's, each a view of the blocks' text.
+        QList<QStringView> names;
         std::vector<Child> children; // an inner node's, at least two
     };
 
     // Puts the name at `row` under `node`; when that makes the node too full
     // it keeps the first half and returns the second, for its parent to take in.
-    static std::unique_ptr<Node> insertInto(Node &node, qsizetype row, const QString &name);
+    static std::unique_ptr<Node> insertInto(Node &node, qsizetype row, QStringView name);
+    // A lasting copy of the name's text in the blocks.
+    QStringView keep(const QString &name);
     static void appendTo(const Node &node, QStringList &out);
 
     std::unique_ptr<Node> m_root = std::make_unique<Node>(true);
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    qsizetype m_blockSize = 0; // characters, of the last block
+    qsizetype m_blockUsed = 0;
     qsizetype m_size = 0;
 };
 
@@ -95,7 +102,7 @@ qsizetype ReportData::SortedNames::Node::count() const
     return sum;
 }
 
-qsizetype ReportData::SortedNames::upperBound(const QString &name) const
+qsizetype ReportData::SortedNames::upperBound(QStringView name) const
 {
     qsizetype row = 0;
     const Node *node = m_root.get();
@@ -104,7 +111,7 @@ qsizetype ReportData::SortedNames::upperBound(const QString &name) const
         // before it comes before the name, everything after it after.
         const auto next =
             std::upper_bound(node->children.begin() + 1, node->children.end(), name,
-                             [](const QString &n, const Child &c) { return before(n, c.first); });
+                             [](QStringView n, const Child &c) { return before(n, c.first); });
         const auto into = std::prev(next);
         for (auto c = node->children.begin(); c != into; ++c)
             row += c->count;
@@ -114,23 +121,37 @@ qsizetype ReportData::SortedNames::upperBound(const QString &name) const
            (std::upper_bound(node->names.begin(), node->names.end(), name, before) - node->names.begin());
 }
 
+QStringView ReportData::SortedNames::keep(const QString &name)
+{
+    constexpr qsizetype kBlock = 32 * 1024;
+    if (name.size() > m_blockSize - m_blockUsed) {
+        m_blockSize = std::max(kBlock, name.size());
+        m_blockUsed = 0;
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(m_blockSize)));
+    }
+    char16_t *text = m_blocks.back().get() + m_blockUsed;
+    std::copy_n(name.utf16(), name.size(), text);
+    m_blockUsed += name.size();
+    return {text, name.size()};
+}
+
 void ReportData::SortedNames::insert(qsizetype row, const QString &name)
 {
-    std::unique_ptr<Node> right = insertInto(*m_root, row, name);
+    std::unique_ptr<Node> right = insertInto(*m_root, row, keep(name));
     ++m_size;
     if (right) {
         auto root = std::make_unique<Node>(false);
         const qsizetype rightCount = right->count();
-        QString leftFirst = m_root->first();
-        QString rightFirst = right->first();
-        root->children.push_back(Child{std::move(m_root), m_size - rightCount, std::move(leftFirst)});
-        root->children.push_back(Child{std::move(right), rightCount, std::move(rightFirst)});
+        const QStringView leftFirst = m_root->first();
+        const QStringView rightFirst = right->first();
+        root->children.push_back(Child{std::move(m_root), m_size - rightCount, leftFirst});
+        root->children.push_back(Child{std::move(right), rightCount, rightFirst});
         m_root = std::move(root);
     }
 }
 
 std::unique_ptr<ReportData::SortedNames::Node> ReportData::SortedNames::insertInto(Node &node, qsizetype row,
-                                                                                   const QString &name)
+                                                                                   QStringView name)
 {
     if (node.isLeaf()) {
         node.names.insert(node.names.begin() + row, name);
@@ -160,9 +181,8 @@ std::unique_ptr<ReportData::SortedNames::Node> ReportData::SortedNames::insertIn
 
     const qsizetype moved = split->count();
     child.count -= moved;
-    QString first = split->first();
-    node.children.insert(node.children.begin() + qsizetype(i) + 1,
-                         Child{std::move(split), moved, std::move(first)});
+    const QStringView first = split->first();
+    node.children.insert(node.children.begin() + qsizetype(i) + 1, Child{std::move(split), moved, first});
     if (node.children.size() <= kInnerMax)
         return nullptr;
     auto right = std::make_unique<Node>(false);
@@ -172,7 +192,7 @@ std::unique_ptr<ReportData::SortedNames::Node> ReportData::SortedNames::insertIn
     return right;
 }
 
-const QString &ReportData::SortedNames::at(qsizetype row) const
+QStringView ReportData::SortedNames::at(qsizetype row) const
 {
     const Node *node = m_root.get();
     while (!node->isLeaf()) {
@@ -195,7 +215,8 @@ void ReportData::SortedNames::appendTo(QStringList &out) const
 void ReportData::SortedNames::appendTo(const Node &node, QStringList &out)
 {
     if (node.isLeaf()) {
-        out.append(node.names);
+        for (QStringView name : node.names)
+            out.append(name.toString());
         return;
     }
     for (const Child &c : node.children)
@@ -228,7 +249,7 @@ qsizetype ReportData::count(List list) const
 
 QString ReportData::name(List list, qsizetype row) const
 {
-    return m_lists[slot(list)]->at(row);
+    return m_lists[slot(list)]->at(row).toString();
 }
 
 QStringList ReportData::names(List list) const
