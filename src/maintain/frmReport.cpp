@@ -28,7 +28,9 @@ constexpr int gapTwips = 108;
 
 // One of the report's lists as a model. It holds nothing of its own: the
 // view asks the data for the rows it paints, and the data's signals say
-// where each name goes in.
+// where each name goes in. While the window is hidden it follows nothing (a
+// pass may add a hundred thousand names that nobody sees) and shows the
+// rows it last told its view of; it catches up at once when shown.
 class ReportListModel : public QAbstractListModel
 {
 public:
@@ -36,19 +38,32 @@ public:
         : QAbstractListModel(parent), m_data(data), m_list(list)
     {
         connect(&data, &ReportData::aboutToAppend, this, [this](ReportData::List list, qsizetype row) {
-            if (list == m_list)
+            if (m_following && list == m_list)
                 beginInsertRows({}, int(row), int(row));
         });
         connect(&data, &ReportData::appended, this, [this](ReportData::List list) {
-            if (list == m_list)
+            if (m_following && list == m_list) {
+                ++m_rows;
                 endInsertRows();
+            }
         });
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override
+    void follow(bool following)
     {
-        return parent.isValid() ? 0 : int(m_data.count(m_list));
+        if (following == m_following)
+            return;
+        if (following) {
+            beginResetModel();
+            m_rows = m_data.count(m_list);
+            m_following = true;
+            endResetModel();
+        } else {
+            m_following = false;
+        }
     }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows); }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -60,6 +75,8 @@ public:
 private:
     const ReportData &m_data;
     const ReportData::List m_list;
+    bool m_following = false;
+    qsizetype m_rows = 0; // the rows the view knows of
 };
 
 } // namespace
@@ -72,7 +89,9 @@ frmReport::frmReport(const ReportData &data, QWidget *parent)
     for (ReportData::List list : {ReportData::List::Add, ReportData::List::NotFound, ReportData::List::Verify,
                                   ReportData::List::Delete}) {
         QListView *view = listFor(list);
-        view->setModel(new ReportListModel(m_data, list, view));
+        auto *model = new ReportListModel(m_data, list, view);
+        model->follow(true);
+        view->setModel(model);
         tipShowsItemUnderMouse(view);
     }
     connect(cmdDone, &QPushButton::clicked, this, &frmReport::cmdDone_Click);
@@ -221,6 +240,24 @@ QListView *frmReport::listFor(ReportData::List list) const
         return lstDelete;
     }
     return lstAdd;
+}
+
+void frmReport::showEvent(QShowEvent *event)
+{
+    followData(true);
+    QDialog::showEvent(event);
+}
+
+void frmReport::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    followData(false);
+}
+
+void frmReport::followData(bool following)
+{
+    for (QListView *view : {lstAdd, lstNotFound, lstVerify, lstDelete})
+        static_cast<ReportListModel *>(view->model())->follow(following);
 }
 
 void frmReport::cmdDone_Click()

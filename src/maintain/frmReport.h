@@ -52,6 +52,9 @@ public slots:
     void cmdDone_Click();
 
 protected:
+    // The lists follow the data only while the window is shown.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Closing the window only hides it, as "&Cancel" does.
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
@@ -62,6 +65,7 @@ private:
     // the window's size around it all.
     void fitToContents();
     QListView *listFor(ReportData::List list) const;
+    void followData(bool following);
 
     const ReportData &m_data;
 };

@@ -207,15 +207,14 @@ void keepModelFaults(QtMsgType type, const QMessageLogContext &context, const QS
         modelFaults.append(message);
 }
 
-// Each list's model tells its views of a name before and after it goes in,
-// at the row it takes, with the row not there yet before and there after;
-// the other lists' models stay quiet, and Qt's model tester finds nothing amiss.
+// While the window is shown, each list's model tells its views of a name
+// before and after it goes in, at the row it takes, with the row not there
+// yet before and there after; the other lists' models stay quiet, and Qt's
+// model tester finds nothing amiss.
 TEST_F(ReportWindow, ModelsAnnounceEachNameAtItsRow)
 {
     data.append(List::Verify, "m.example");
-    // Made and hidden, as the program keeps it between showings.
     open().show();
-    window->hide();
     modelFaults.clear();
     const QtMessageHandler before = qInstallMessageHandler(keepModelFaults);
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
@@ -258,6 +257,29 @@ TEST_F(ReportWindow, ModelsAnnounceEachNameAtItsRow)
     EXPECT_EQ(modelFaults, QStringList());
     EXPECT_EQ(texts(listOf(List::Verify)),
               QStringList({"a.example", "b.example", "m.example", "M.example", "m.EXAMPLE", "z.example"}));
+}
+
+// Hidden, as the program keeps it between showings, the window follows
+// nothing: a pass of a hundred thousand names costs it nothing. Shown again,
+// it holds every name in its place.
+TEST_F(ReportWindow, AHiddenWindowCatchesUpWhenShown)
+{
+    data.append(List::Add, "b.example");
+    frmReport &report = open();
+    report.show();
+    report.hide();
+    QSignalSpy inserted(listOf(List::Add)->model(), &QAbstractItemModel::rowsInserted);
+    for (const char *name : {"c.example", "a.example"})
+        data.append(List::Add, QString::fromLatin1(name));
+    data.append(List::Delete, "d.example");
+    EXPECT_EQ(inserted.size(), 0);
+
+    report.show();
+    EXPECT_EQ(texts(listOf(List::Add)), QStringList({"a.example", "b.example", "c.example"}));
+    EXPECT_EQ(texts(listOf(List::Delete)), QStringList({"d.example"}));
+    data.append(List::Add, "e.example");
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(texts(listOf(List::Add)).last(), "e.example");
 }
 
 struct CloseCase
