@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -344,7 +345,13 @@ private:
     // `total` items, in the tray tip or in the dialog; once the item is
     // done, the bar shows the share of the pass before it. The Abort
     // button's "stop" answer is read after each look-up.
+    //
+    // A fast line brings thousands of answers a second, far more than anyone
+    // can read: the item is shown once per turn of the event loop, the last
+    // one that turn started, as laying out its texts costs more than its
+    // look-up.
     void showPassItem(const QString &name, qsizetype item, qsizetype total);
+    void showPassItemNow();
     void showPassDone(qsizetype item, qsizetype total);
     bool passStopRequested() const;
     void clearStopRequest();
@@ -374,6 +381,13 @@ private:
     QPointer<FrmPercent> m_frmPercent;
     QHash<QString, LookupPipeline *> m_passes;
     double m_progress = 0;
+    struct PassItem
+    {
+        QString name;
+        qsizetype item = 0;
+        qsizetype total = 0;
+    };
+    std::optional<PassItem> m_passItemToShow; // on its way to showPassItemNow
     int m_lookupsInFlight = 1024;
     QPointer<frmReport> m_frmReport;
     QPointer<frmAbout> m_frmAbout;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace kestrix {
 
@@ -189,6 +190,8 @@ LookupPipeline::Steps frmMain::progressSteps(qsizetype total, LookupPipeline::St
     };
     shown.stopRequested = [this] { return passStopRequested(); };
     shown.finished = [this, finished = std::move(steps.finished)](bool stopped) {
+        // What the pass ends with is shown in its place, not an item after it.
+        m_passItemToShow.reset();
         if (stopped)
             clearStopRequest();
         finished(stopped);
@@ -199,6 +202,17 @@ LookupPipeline::Steps frmMain::progressSteps(qsizetype total, LookupPipeline::St
 
 void frmMain::showPassItem(const QString &name, qsizetype item, qsizetype total)
 {
+    const bool queued = m_passItemToShow.has_value();
+    m_passItemToShow = PassItem{name, item, total};
+    if (!queued)
+        QMetaObject::invokeMethod(this, &frmMain::showPassItemNow, Qt::QueuedConnection);
+}
+
+void frmMain::showPassItemNow()
+{
+    if (!m_passItemToShow)
+        return;
+    const auto [name, item, total] = *std::exchange(m_passItemToShow, std::nullopt);
     if (backgroundMode()) {
         reportInTray(
             QStringLiteral("Finding Ip address of %1 (%2 of %3)...").arg(name).arg(item + 1).arg(total),

@@ -82,7 +82,12 @@ protected:
             resolver->addressesOf.insert(server, {QStringLiteral("192.0.2.%1").arg(n++)});
     }
 
-    void scan() { window->cmdScanBookmarks->click(); }
+    void scan()
+    {
+        window->cmdScanBookmarks->click();
+        // The first item is shown from the event loop's next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 
     BookmarkCommand *command() const { return window->findChild<BookmarkCommand *>(); }
     FrmPercent *dialog() const { return window->openPercentDialog(); }

@@ -58,6 +58,8 @@ protected:
     {
         prompter.script(MsgAnswer::Yes);
         window->cmdVerifyAll->click();
+        // The first item is shown from the event loop's next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     // The program's own c-ares resolver, asking `dns` only.
@@ -491,14 +493,19 @@ TEST_P(VerifyAllWindow, GivesTheSameRunWhateverTheNumberInFlight)
     verifyAll();
     EXPECT_EQ(resolver->held(), std::min(inFlight, 6));
 
-    // What the dialog shows as each server is reported.
+    // Each server as it is reported, with the bar at that moment. The dialog
+    // shows the server in hand from the next turn of the event loop: answers
+    // that come in one turn (those that came while the Abort question
+    // waited) are counted on the bar, but only the last is named.
     QStringList seen;
-    QObject::connect(&window->report(), &ReportData::appended, [&] {
-        seen << dialog()->Frame1->title() + " " + dialog()->lblHostName->text() + " " +
-                    QString::number(window->progressValue());
-    });
+    QObject::connect(&window->report(), &ReportData::appended,
+                     [&](ReportData::List, qsizetype, const QString &name) {
+                         seen << name + " " + QString::number(window->progressValue());
+                     });
     resolver->releaseOne();
     resolver->releaseOne();
+    EXPECT_EQ(dialog()->Frame1->title(), "Server 3 of 6");
+    EXPECT_EQ(dialog()->lblHostName->text(), "c.example.org");
     abort(MsgAnswer::Yes);
     EXPECT_EQ(seen.size(), 2) << "nothing is applied inside the Abort handler";
     ASSERT_TRUE(QTest::qWaitFor(
@@ -508,9 +515,8 @@ TEST_P(VerifyAllWindow, GivesTheSameRunWhateverTheNumberInFlight)
         },
         2000));
 
-    EXPECT_EQ(seen, (QStringList{"Server 1 of 6 a.example.org 0", "Server 2 of 6 b.example.org 0",
-                                 "Server 3 of 6 c.example.org 16.6667", "Server 4 of 6 d.example.org 33.3333",
-                                 "Server 5 of 6 e.example.org 50", "Server 6 of 6 f.example.org 66.6667"}));
+    EXPECT_EQ(seen, (QStringList{"a.example.org 0", "b.example.org 0", "c.example.org 16.6667",
+                                 "d.example.org 33.3333", "e.example.org 50", "f.example.org 66.6667"}));
     EXPECT_NEAR(window->progressValue(), 500.0 / 6, 1e-9);
     EXPECT_EQ(
         window->report().names(List::Verify),
@@ -623,12 +629,17 @@ TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
     startOnNameServer(dns, hosts);
 
+    // The dialog counts the two servers only; both answers may come in one
+    // turn, in which case it never gets to show the second.
     QStringList shown;
     QObject::connect(&window->report(), &ReportData::appended,
                      [&] { shown << dialog()->Frame1->title() + " " + dialog()->lblHostName->text(); });
     verifyAll();
     ASSERT_TRUE(waitUntilUnlocked(20000));
-    EXPECT_EQ(shown, (QStringList{"Server 1 of 2 moved.example.org", "Server 2 of 2 stable.example.org"}));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], "Server 1 of 2 moved.example.org");
+    EXPECT_TRUE(shown[1] == "Server 1 of 2 moved.example.org" || shown[1] == "Server 2 of 2 stable.example.org")
+        << shown[1].toStdString();
     QStringList asked = dns.askedNames();
     asked.removeDuplicates(); // an A query, and maybe an AAAA one
     EXPECT_EQ(asked, (QStringList{"moved.example.org", "stable.example.org"}));

@@ -1,5 +1,6 @@
 #include "support/FakeResolver.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace kestrix::test {
@@ -37,6 +38,10 @@ void FakeResolver::answer(const Pending &p)
 {
     if (!p.hasContext || p.context)
         p.done(p.answer);
+    // A real resolver hands out each answer from a turn of the event loop,
+    // and what a window leaves for the next turn (the item a pass shows)
+    // has happened by the time the next answer comes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 bool FakeResolver::releaseOne()
