@@ -17,7 +17,7 @@
 //
 // With --repeat, "verify" then opens the report window, closes it, and runs
 // Verify All again in the same window: the repeat's figures follow as
-// repeat_wall_ms, repeat_cpu_ms and repeat_not_found. The report then holds
+// repeat_wall_ms, repeat_cpu_ms, repeat_not_found and repeat_retries. The report then holds
 // every name twice, and its window has followed the second pass.
 
 #include "BenchWindow.h"

@@ -567,13 +567,29 @@ void AresResolver::armTimer()
 void AresResolver::armTimerNow()
 {
     m_armQueued = false;
+    // While the timer runs, no query can fall due before the earlier of its
+    // time and a first time-out from now (when one sent now falls due): an
+    // answer only makes the earliest later, and waking early costs nothing.
+    // So c-ares is asked again only once the timer has fired, not after
+    // every send; with a thousand queries in flight and a thousand more
+    // left from the last pass, asking it each turn cost a tenth of a pass.
+    if (m_timer->isActive()) {
+        if (m_timer->remainingTime() > m_options.timeoutMs)
+            m_timer->start(m_options.timeoutMs);
+        return;
+    }
     timeval wait = {};
     if (!ares_timeout(m_channel, nullptr, &wait)) {
         m_timer->stop();
         return;
     }
+    // Each time c-ares is asked it walks every query it holds, and the ones
+    // that were taken for lost and asked again stay with it until their own
+    // time-outs, one every few milliseconds after a fast pass: it is woken
+    // no more often than a tenth of its first time-out, and a time-out of
+    // seconds is handled that little later.
     const qint64 ms = qint64(wait.tv_sec) * 1000 + (wait.tv_usec + 999) / 1000;
-    m_timer->start(int(ms));
+    m_timer->start(int(std::max<qint64>(ms, m_options.timeoutMs / 10)));
 }
 
 void AresResolver::process(int readFd, int writeFd)
