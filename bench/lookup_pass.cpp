@@ -114,12 +114,14 @@ int resolveNames(const QStringList &names, const QString &servers, int window)
     steps.finished = [&](bool) { done = true; };
     StallWatch stalls;
     stalls.start();
+    const double cpuBefore = cpuMs();
     QElapsedTimer clock;
     clock.start();
     pipeline.start(0, names.size(), window, std::move(steps));
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     printFigures(double(clock.nsecsElapsed()) / 1e6, names.size(), notFound, resolver->retries(), stalls);
+    printf("cpu_ms %.1f\n", cpuMs() - cpuBefore);
     return 0;
 }
 
