@@ -490,6 +490,20 @@ void AresResolver::deliverQueued()
             continue;
         request.done(answer);
     }
+    // Nothing is wanted any more. What c-ares may still hold are queries that
+    // were taken for lost and asked again: their names have their answers,
+    // yet c-ares would send each once more at its own time-out.
+    if (m_requests.isEmpty())
+        dropLeftovers();
+}
+
+void AresResolver::dropLeftovers()
+{
+    ares_cancel(m_channel);
+    m_queries.clear();
+    for (std::deque<quint64> &order : m_sendOrder)
+        order.clear();
+    m_lossTimer->stop();
 }
 
 void AresResolver::cancelAll()
@@ -497,13 +511,9 @@ void AresResolver::cancelAll()
     m_requests.clear();
     m_ready.clear();
     m_waiting.clear();
-    m_queries.clear();
-    for (std::deque<quint64> &order : m_sendOrder)
-        order.clear();
     m_onWire = 0;
-    m_lossTimer->stop();
     m_paceTimer->stop();
-    ares_cancel(m_channel);
+    dropLeftovers();
     armTimer();
 }
 

@@ -128,6 +128,8 @@ private:
     void watchLosses();
     void deliverLater(quint64 id, LookupAnswer answer);
     void deliverQueued();
+    // Cancels every query c-ares holds; their answers are wanted no more.
+    void dropLeftovers();
     void armTimer();
     void armTimerNow();
     void process(int readFd, int writeFd);

@@ -253,6 +253,22 @@ TEST_F(ResolverTest, LostAnswersAreAskedForAgainAndFound)
     EXPECT_GE(resolver->retries(), 10);
 }
 
+// Once every look-up has its answer nothing more goes out: the queries that
+// were taken for lost and asked again are not sent a third time when
+// c-ares's own time-out comes.
+TEST_F(ResolverTest, NothingMoreGoesOutOnceEveryLookUpHasItsAnswer)
+{
+    test::DelayingRelay lossy(s_server->port(), 20, 10);
+    AresResolver::Options quick;
+    quick.timeoutMs = 300;
+    auto resolver = makeResolver(lossy.serverList(), quick);
+    EXPECT_EQ(lookupMany(*resolver, 100), servedAddresses(100));
+    ASSERT_GE(resolver->retries(), 10);
+    const qsizetype asked = s_server->askedNames().size();
+    QTest::qWait(1200); // c-ares's first time-out and its second try
+    EXPECT_EQ(s_server->askedNames().size(), asked);
+}
+
 // Answers that come back slowly, but as they were asked, are waited for: no
 // query goes out twice.
 TEST_F(ResolverTest, SlowAnswersInTheirTurnBringNoSecondQuery)
