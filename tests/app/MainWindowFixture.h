@@ -59,6 +59,14 @@ protected:
         return {&prompter, &tray, nullptr, &shell, createResolver, &registry, hostsHelper};
     }
 
+    // The program's own c-ares resolver, asking only the name servers of
+    // `serverList` (a DnsServers value): no fake resolver is made.
+    void useNameServers(const QString &serverList)
+    {
+        writeFile(programDir.filePath("Kestrix.ini"), "[Options]\nDnsServers=" + serverList.toUtf8() + "\n");
+        createResolver = {};
+    }
+
     void withoutHostsFile() { QFile::remove(systemPath("hosts")); }
 
     void startWithHosts(const QByteArray &hosts)

@@ -451,9 +451,7 @@ TEST_F(BookmarkFixture, RealResolverAddsTheServersOfAFavouritesFolderAndABookmar
     expected.sort(Qt::CaseInsensitive);
     test::DnsServer dns(config);
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
-    writeFile(programDir.filePath("Kestrix.ini"),
-              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
-    createResolver = {}; // the c-ares resolver
+    useNameServers(dns.serverList());
     startScanning("192.0.2.200 www.example.com\n");
 
     test::writeFavouritesTree(sourcePath("Favorites"));
@@ -482,9 +480,7 @@ TEST_F(BookmarkFixture, RealResolverAsksOnlyForTheServersOfLinks)
 {
     test::DnsServer dns({"address=/stable.example.org/192.0.2.30"});
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
-    writeFile(programDir.filePath("Kestrix.ini"),
-              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
-    createResolver = {}; // the c-ares resolver
+    useNameServers(dns.serverList());
     startScanning();
 
     writeFile(sourcePath("bookmarks.html"),

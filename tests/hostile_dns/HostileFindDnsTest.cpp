@@ -52,9 +52,7 @@ TEST_F(HostileFindDns, NothingAHostileServerNamesJoinsTheTableOrTheHostsFile)
     test::HostileDnsServer server;
     ASSERT_TRUE(server.isRunning());
     server.setReply(answerFor);
-    test::writeFile(programDir.filePath("Kestrix.ini"),
-                    "[Options]\nDnsServers=" + server.serverList().toUtf8() + "\n");
-    createResolver = {}; // the c-ares resolver
+    useNameServers(server.serverList());
     setLineUp(true);
     startWithHosts("10.0.0.1 www.example.org\n");
     ASSERT_TRUE(showActive());

@@ -65,9 +65,7 @@ protected:
     // The program's own c-ares resolver, asking `dns` only.
     void startOnNameServer(const test::DnsServer &dns, const QByteArray &hosts)
     {
-        writeFile(programDir.filePath("Kestrix.ini"),
-                  "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
-        createResolver = {};
+        useNameServers(dns.serverList());
         setLineUp(true);
         startWithHosts(hosts);
     }

@@ -319,9 +319,7 @@ TEST_F(AddFixture, RealResolverAddsWhatResolvesAndSaveWritesIt)
 {
     test::DnsServer dns({"address=/mail.example.org/192.0.2.25"});
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
-    writeFile(programDir.filePath("Kestrix.ini"),
-              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
-    createResolver = {}; // the c-ares resolver
+    useNameServers(dns.serverList());
     setLineUp(true);
     startWithHosts("10.0.0.1 www.example.org\n10.0.0.2 zeta.example.org\n");
     ASSERT_TRUE(showActive());
@@ -347,9 +345,7 @@ TEST_F(AddFixture, RealResolverAsksNothingForAnAddressAndKnowsADottedName)
 {
     test::DnsServer dns({"address=/stable.example.org/192.0.2.30"});
     ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
-    writeFile(programDir.filePath("Kestrix.ini"),
-              "[Options]\nDnsServers=" + dns.serverList().toUtf8() + "\n");
-    createResolver = {}; // the c-ares resolver
+    useNameServers(dns.serverList());
     setLineUp(true);
     start();
     ASSERT_TRUE(showActive());
@@ -372,9 +368,7 @@ TEST_F(AddFixture, RealResolverAsksNothingForAnAddressAndKnowsADottedName)
 // A resolver failure is never an error to the user: the name is not found.
 TEST_F(AddFixture, NameServerThatRefusesCountsAsNotFound)
 {
-    writeFile(programDir.filePath("Kestrix.ini"),
-              "[Options]\nDnsServers=127.0.0.1:" + QByteArray::number(test::unusedPort()) + "\n");
-    createResolver = {};
+    useNameServers(test::loopbackServer(test::unusedPort()));
     setLineUp(true);
     start();
     ASSERT_TRUE(showActive());
