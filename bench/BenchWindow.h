@@ -3,9 +3,9 @@
 // What the benchmarks that start the main window share: its directories and
 // the machine's own state, faked.
 
-#include "app/frmMain.h"
-#include "platform/Prompter.h"
-#include "platform/TrayIcon.h"
+#include "gui/app/frmMain.h"
+#include "support/ScriptedPrompter.h"
+#include "support/FakeTrayIcon.h"
 #include "support/MemoryRegistry.h"
 #include "support/RecordingShell.h"
 

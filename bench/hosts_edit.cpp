@@ -14,7 +14,7 @@
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,8 +41,8 @@ bool measureAdds(const QString &file, int adds)
     frmMain window(machine.services());
     if (!window.Form_Load())
         return false;
-    window.SSTab1->setCurrentIndex(1);
-    PaintWatcher painted(window.lstDns->viewport());
+    window.findChild<QTabWidget *>("SSTab1")->setCurrentIndex(1);
+    PaintWatcher painted(window.findChild<QListView *>("lstDns")->viewport());
     window.show();
     if (!painted.waitPast(0))
         return false;

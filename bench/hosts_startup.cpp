@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "platform/SingleInstance.h"
+#include "base/platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +68,7 @@ int startWindow(int argc, char *argv[], const char *programDir)
         }
     } firstPaint;
     firstPaint.atMain = atMain;
-    window.lstDns->viewport()->installEventFilter(&firstPaint);
+    window.findChild<QListView *>("lstDns")->viewport()->installEventFilter(&firstPaint);
 
     firstPaint.formLoadStart = nowMs();
     if (!window.Form_Load())
@@ -76,7 +76,7 @@ int startWindow(int argc, char *argv[], const char *programDir)
     firstPaint.formLoadEnd = nowMs();
     // The list is on the second tab: bringing it to the front before the
     // timer shows the window puts the list in the window's first paint.
-    window.SSTab1->setCurrentIndex(1);
+    window.findChild<QTabWidget *>("SSTab1")->setCurrentIndex(1);
     return QApplication::exec();
 }
 

@@ -21,10 +21,10 @@
 // every name twice, and its window has followed the second pass.
 
 #include "BenchWindow.h"
-#include "maintain/LookupPipeline.h"
-#include "maintain/ReportData.h"
-#include "maintain/frmReport.h"
-#include "resolve/AresResolver.h"
+#include "base/maintain/LookupPipeline.h"
+#include "base/maintain/ReportData.h"
+#include "gui/maintain/frmReport.h"
+#include "base/resolve/AresResolver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -195,10 +195,10 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         if (verify) {
-            main.cmdVerifyAll->click();
+            main.findChild<QPushButton *>("cmdVerifyAll")->click();
         } else {
-            main.txtNetscape->setText(dirs.program.filePath(QStringLiteral("bookmarks.html")));
-            main.cmdScanBookmarks->click();
+            main.findChild<QLineEdit *>("txtNetscape")->setText(dirs.program.filePath(QStringLiteral("bookmarks.html")));
+            main.findChild<QPushButton *>("cmdScanBookmarks")->click();
         }
         while (!main.isEnabled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

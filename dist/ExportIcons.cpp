@@ -3,7 +3,7 @@
 // time, on the offscreen platform, so the installed icons are drawn by the
 // same code as the picture in the window and the tray.
 
-#include "app/Icons.h"
+#include "gui/widgets/Icons.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // cannot hide behind itself.
 
 #include "FuzzCheck.h"
-#include "resolve/AnswerChecks.h"
+#include "base/resolve/AnswerChecks.h"
 
 #include <ares.h>
 #include <arpa/inet.h>

@@ -3,8 +3,8 @@
 // as it is.
 
 #include "FuzzCheck.h"
-#include "bookmarks/BookmarkNames.h"
-#include "resolve/ServerName.h"
+#include "base/bookmarks/BookmarkNames.h"
+#include "base/resolve/ServerName.h"
 
 #include <cstdint>
 

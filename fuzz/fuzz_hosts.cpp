@@ -7,8 +7,8 @@
 //   lost or moved out of order, and the added server is there.
 
 #include "FuzzCheck.h"
-#include "hostsdb/HostsEdit.h"
-#include "hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsEdit.h"
+#include "base/hostsdb/HostsFile.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // code units (what a text box can hold).
 
 #include "FuzzCheck.h"
-#include "resolve/Resolver.h"
-#include "resolve/ServerName.h"
+#include "base/resolve/Resolver.h"
+#include "base/resolve/ServerName.h"
 
 #include <cstdint>
 #include <cstring>

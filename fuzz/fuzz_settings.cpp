@@ -4,8 +4,8 @@
 // it was.
 
 #include "FuzzCheck.h"
-#include "platform/IniFile.h"
-#include "platform/TextLines.h"
+#include "base/platform/IniFile.h"
+#include "base/platform/TextLines.h"
 
 #include <QFile>
 #include <QList>

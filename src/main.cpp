@@ -1,9 +1,9 @@
-#include "app/frmMain.h"
-#include "platform/EndSignals.h"
-#include "platform/QtPrompter.h"
-#include "platform/Shell.h"
-#include "platform/SingleInstance.h"
-#include "platform/TrayIcon.h"
+#include "gui/app/frmMain.h"
+#include "base/platform/EndSignals.h"
+#include "gui/platform/QtPrompter.h"
+#include "base/platform/Shell.h"
+#include "base/platform/SingleInstance.h"
+#include "gui/platform/TrayIcon.h"
 
 #include <QApplication>
 

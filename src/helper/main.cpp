@@ -3,8 +3,8 @@
 // It changes nothing but the hosts files of one directory fixed at build time,
 // so nothing a caller passes can point it at another file.
 
-#include "hostsdb/HostsLimits.h"
-#include "platform/AtomicFile.h"
+#include "base/hostsdb/HostsLimits.h"
+#include "base/platform/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>

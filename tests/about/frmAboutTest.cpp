@@ -1,8 +1,8 @@
-#include "about/frmAbout.h"
+#include "gui/about/frmAbout.h"
 
 #include "../app/MainWindowFixture.h"
-#include "platform/Prompter.h"
-#include "platform/Twips.h"
+#include "base/platform/Prompter.h"
+#include "gui/platform/Twips.h"
 #include "support/MemoryRegistry.h"
 #include "support/RecordingShell.h"
 #include "support/TestFiles.h"
@@ -61,21 +61,21 @@ TEST_F(AboutFromMainWindow, IsMadeOnceAndHiddenByOkEnterAndEsc)
         EXPECT_TRUE(box->cmdOK->isDefault());
     };
 
-    window->cmdAbout->click();
+    ui().cmdAbout->click();
     openAndCheck("the About button");
     frmAbout *first = about();
     ASSERT_TRUE(QTest::qWaitForWindowActive(first));
     QTest::keyClick(first, Qt::Key_Escape);
     EXPECT_FALSE(first->isVisible());
 
-    window->mnuAbout->trigger();
+    ui().mnuAbout->trigger();
     openAndCheck("the tray menu");
     EXPECT_EQ(about(), first) << "the same window, not a new one";
     ASSERT_TRUE(QTest::qWaitForWindowActive(first));
     QTest::keyClick(first, Qt::Key_Return);
     EXPECT_FALSE(first->isVisible());
 
-    window->cmdAbout->click();
+    ui().cmdAbout->click();
     openAndCheck("the button again");
     first->cmdOK->click();
     EXPECT_FALSE(first->isVisible());
@@ -88,18 +88,18 @@ TEST_F(AboutFromMainWindow, IsMadeOnceAndHiddenByOkEnterAndEsc)
 TEST_F(AboutFromMainWindow, StaysOnTopOnlyWhileAlwaysVisibleIsOn)
 {
     start();
-    window->cmdAbout->click();
+    ui().cmdAbout->click();
     EXPECT_FALSE(about()->windowFlags() & Qt::WindowStaysOnTopHint);
     about()->cmdOK->click();
 
-    window->chkTop->setChecked(true);
-    window->cmdAbout->click();
+    ui().chkTop->setChecked(true);
+    ui().cmdAbout->click();
     EXPECT_TRUE(about()->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(about()->isVisible());
     about()->cmdOK->click();
 
-    window->chkTop->setChecked(false);
-    window->cmdAbout->click();
+    ui().chkTop->setChecked(false);
+    ui().cmdAbout->click();
     EXPECT_FALSE(about()->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 

@@ -1,5 +1,5 @@
 #include "app/MainWindowFixture.h"
-#include "maintain/ReportData.h"
+#include "base/maintain/ReportData.h"
 #include "support/QtPrinters.h"
 #include "support/TableListing.h"
 
@@ -30,8 +30,8 @@ protected:
         // would be over the splash.
         window->Timer1_Timer();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->SSTab1->setCurrentWidget(window->lstDns->parentWidget());
-        ASSERT_TRUE(window->lstDns->isVisible());
+        ui().SSTab1->setCurrentWidget(ui().lstDns->parentWidget());
+        ASSERT_TRUE(ui().lstDns->isVisible());
         prompter.clear();
     }
 
@@ -40,19 +40,19 @@ protected:
 
     bool saveAndReportEnabled() const
     {
-        return window->cmdSave->isEnabled() && window->mnuSave->isEnabled() &&
-               window->cmdReport->isEnabled() && window->mnuReport->isEnabled();
+        return ui().cmdSave->isEnabled() && ui().mnuSave->isEnabled() &&
+               ui().cmdReport->isEnabled() && ui().mnuReport->isEnabled();
     }
     bool saveOrReportEnabled() const
     {
-        return window->cmdSave->isEnabled() || window->mnuSave->isEnabled() ||
-               window->cmdReport->isEnabled() || window->mnuReport->isEnabled();
+        return ui().cmdSave->isEnabled() || ui().mnuSave->isEnabled() ||
+               ui().cmdReport->isEnabled() || ui().mnuReport->isEnabled();
     }
 
     void clickDelete(MsgAnswer answer)
     {
         prompter.script(answer);
-        QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+        QTest::mouseClick(ui().cmdDelete, Qt::LeftButton);
     }
 
     void expectConfirmationAsked(const ScriptedPrompter::Box &box)
@@ -68,7 +68,7 @@ protected:
     // Both clicks, presses and releases, as the window system delivers them.
     void doubleClick(QPoint inList)
     {
-        QWidget *viewport = window->lstDns->viewport();
+        QWidget *viewport = ui().lstDns->viewport();
         QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, viewport->mapTo(window.get(), inList));
     }
 };
@@ -89,19 +89,19 @@ TEST_F(EditTab, DeletesTheSelectedServersAndListsThemInTheReport)
     EXPECT_EQ(window->panel1(), "Servers known: 3 ");
     EXPECT_TRUE(window->hostTable().isModified());
     EXPECT_TRUE(saveAndReportEnabled());
-    EXPECT_FALSE(window->lstDns->selectionModel()->hasSelection());
+    EXPECT_FALSE(ui().lstDns->selectionModel()->hasSelection());
     EXPECT_TRUE(resolver->asked.isEmpty());
 }
 
 TEST_F(EditTab, DeletingEveryServerEmptiesTheList)
 {
     open(kFiveServers);
-    window->lstDns->selectAll();
+    ui().lstDns->selectAll();
 
     clickDelete(MsgAnswer::Yes);
 
     EXPECT_EQ(window->hostTable().count(), 0);
-    EXPECT_EQ(window->lstDns->model()->rowCount(), 0);
+    EXPECT_EQ(ui().lstDns->model()->rowCount(), 0);
     EXPECT_EQ(
         window->report().names(List::Delete),
         (QStringList{"alpha.example", "bravo.example", "charlie.example", "delta.example", "echo.example"}));
@@ -143,7 +143,7 @@ TEST_F(EditTab, AnsweringNoChangesNothing)
     EXPECT_EQ(window->report().sum(), 0);
     EXPECT_EQ(window->panel1(), "untouched");
     EXPECT_FALSE(saveOrReportEnabled());
-    EXPECT_EQ(window->lstDns->selectionModel()->selectedRows().size(), 2);
+    EXPECT_EQ(ui().lstDns->selectionModel()->selectedRows().size(), 2);
 }
 
 // The report counts deletions, not servers.
@@ -179,7 +179,7 @@ TEST_P(DoubleClick, ShowsTheAddressAndMakesTheServerCurrent)
     open(c.hosts);
     const QByteArray before = table();
 
-    doubleClick(window->lstDns->visualRect(item(c.row)).center());
+    doubleClick(ui().lstDns->visualRect(item(c.row)).center());
 
     ASSERT_EQ(prompter.boxes().size(), 1);
     const ScriptedPrompter::Box &box = prompter.boxes()[0];
@@ -204,10 +204,10 @@ TEST_F(EditTab, DoubleClickOffTheItemsDoesNothing)
 {
     open(kFiveServers);
     window->hostTable().setCurrentEntry(2);
-    const QRect last = window->lstDns->visualRect(item(4));
+    const QRect last = ui().lstDns->visualRect(item(4));
 
     doubleClick(last.center() + QPoint(0, 3 * last.height()));
-    window->lstDns_DblClick(QModelIndex());
+    editTab()->lstDns_DblClick(QModelIndex());
 
     EXPECT_TRUE(prompter.boxes().isEmpty());
     EXPECT_EQ(window->hostTable().currentEntry(), 2);
@@ -216,14 +216,14 @@ TEST_F(EditTab, DoubleClickOffTheItemsDoesNothing)
 TEST_F(EditTab, TooltipShowsTheServerUnderTheMouse)
 {
     open(kFiveServers);
-    QWidget *viewport = window->lstDns->viewport();
-    const QRect last = window->lstDns->visualRect(item(4));
+    QWidget *viewport = ui().lstDns->viewport();
+    const QRect last = ui().lstDns->visualRect(item(4));
     ASSERT_LT(last.bottom() + last.height(), viewport->height());
 
-    QTest::mouseMove(viewport, window->lstDns->visualRect(item(2)).center());
-    EXPECT_EQ(window->lstDns->toolTip(), "charlie.example");
+    QTest::mouseMove(viewport, ui().lstDns->visualRect(item(2)).center());
+    EXPECT_EQ(ui().lstDns->toolTip(), "charlie.example");
     QTest::mouseMove(viewport, last.center() + QPoint(0, last.height()));
-    EXPECT_EQ(window->lstDns->toolTip(), "");
+    EXPECT_EQ(ui().lstDns->toolTip(), "");
 }
 
 } // namespace

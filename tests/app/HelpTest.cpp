@@ -1,5 +1,5 @@
 #include "MainWindowFixture.h"
-#include "platform/HelpViewer.h"
+#include "gui/platform/HelpViewer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -92,9 +92,9 @@ TEST_F(Help, EveryControlHasItsTopicInTheShippedFile)
         EXPECT_TRUE(anchors.contains(topic)) << topic.toStdString() << " is not in the help file";
     }
     EXPECT_GE(controls, 20);
-    for (int tab = 0; tab < window->SSTab1->count(); ++tab) {
-        window->SSTab1->setCurrentIndex(tab);
-        EXPECT_TRUE(anchors.contains(window->helpTopicFor(window->SSTab1->tabBar())));
+    for (int tab = 0; tab < ui().SSTab1->count(); ++tab) {
+        ui().SSTab1->setCurrentIndex(tab);
+        EXPECT_TRUE(anchors.contains(window->helpTopicFor(ui().SSTab1->tabBar())));
     }
 }
 
@@ -110,15 +110,15 @@ TEST_F(Help, F1OpensTheTopicOfTheFocusedControl)
         const char *topic;
     };
     const Case cases[] = {
-        {0, window->txtHostName, "txtHostName"},
-        {1, window->cmdVerifyAll, "cmdVerifyAll"},
-        {2, window->chkBackground, "chkBackground"},
-        {3, window->SSTab1->tabBar(), "tabBookmarks"},
-        {3, window->cmdExit, "cmdExit"},
-        {0, window->cmdOK, "cmdOK"},
+        {0, ui().txtHostName, "txtHostName"},
+        {1, ui().cmdVerifyAll, "cmdVerifyAll"},
+        {2, ui().chkBackground, "chkBackground"},
+        {3, ui().SSTab1->tabBar(), "tabBookmarks"},
+        {3, ui().cmdExit, "cmdExit"},
+        {0, ui().cmdOK, "cmdOK"},
     };
     for (const Case &c : cases) {
-        window->SSTab1->setCurrentIndex(c.tab);
+        ui().SSTab1->setCurrentIndex(c.tab);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         c.control->setFocus();
@@ -148,14 +148,14 @@ TEST_F(Help, HelpAndItsMenuEntryOpenTheContents)
 {
     withShippedHelp(QStringLiteral("Kestrix.HLP"));
     start();
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     expectTopicInView(HelpViewer::contentsTopic());
     EXPECT_EQ(viewer()->txtHelp->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(viewer()->txtHelp->toPlainText().contains(QStringLiteral("Verify All")));
 
     viewer()->showTopic(QStringLiteral("settings"));
     viewer()->hide();
-    window->mnuHelp->trigger();
+    ui().mnuHelp->trigger();
     expectTopicInView(HelpViewer::contentsTopic());
 }
 
@@ -165,7 +165,7 @@ TEST_F(Help, ContentsLinksLeadToTheirTopicsAndBack)
 {
     withShippedHelp();
     start();
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     HelpViewer *help = viewer();
     ASSERT_NE(help, nullptr);
     EXPECT_FALSE(help->cmdBack->isEnabled());
@@ -198,7 +198,7 @@ TEST_F(Help, ContentsLinksLeadToTheirTopicsAndBack)
 TEST_F(Help, AMissingHelpFileIsReportedInTheHelpWindow)
 {
     start();
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     ASSERT_NE(viewer(), nullptr);
     EXPECT_TRUE(viewer()->isVisible());
     EXPECT_EQ(viewer()->txtHelp->toPlainText().simplified(),
@@ -209,13 +209,13 @@ TEST_F(Help, AMissingHelpFileIsReportedInTheHelpWindow)
     // Put in place later, it is found the next time the window opens; gone
     // again, it is reported again; and back, it is read afresh.
     withShippedHelp();
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     expectTopicInView(HelpViewer::contentsTopic());
     ASSERT_TRUE(QFile::remove(programDir.filePath(QStringLiteral("kestrix.hlp"))));
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     EXPECT_TRUE(viewer()->txtHelp->toPlainText().contains(QStringLiteral("could not be found")));
     withShippedHelp();
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     expectTopicInView(HelpViewer::contentsTopic());
     EXPECT_FALSE(viewer()->txtHelp->toPlainText().contains(QStringLiteral("could not be found")));
 }
@@ -225,10 +225,10 @@ TEST_F(Help, AHelpFileChangedMeanwhileIsReadAfresh)
     const QString path = programDir.filePath(QStringLiteral("kestrix.hlp"));
     test::writeFile(path, "<h1><a name=\"contents\">Old help</a></h1>");
     start();
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     EXPECT_EQ(viewer()->txtHelp->toPlainText(), "Old help");
     test::writeFile(path, "<h1><a name=\"contents\">New help, longer</a></h1>");
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     EXPECT_EQ(viewer()->txtHelp->toPlainText(), "New help, longer");
 }
 
@@ -236,9 +236,9 @@ TEST_F(Help, ExitClosesTheHelpWindow)
 {
     withShippedHelp();
     start();
-    window->cmdHelp->click();
+    ui().cmdHelp->click();
     ASSERT_TRUE(viewer()->isVisible());
-    window->cmdExit->click();
+    ui().cmdExit->click();
     EXPECT_EQ(quit->count(), 1);
     EXPECT_FALSE(viewer()->isVisible());
 }

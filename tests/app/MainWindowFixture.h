@@ -1,12 +1,18 @@
 #pragma once
 
-#include "app/frmMain.h"
-#include "platform/Prompter.h"
-#include "platform/TrayIcon.h"
+#include "gui/app/AddTab.h"
+#include "gui/app/BookmarksTab.h"
+#include "gui/app/EditTab.h"
+#include "gui/app/PassProgress.h"
+#include "gui/app/frmMain.h"
+#include "gui/maintain/FrmPercent.h"
+#include "support/ScriptedPrompter.h"
+#include "support/FakeTrayIcon.h"
 #include "support/FakeResolver.h"
 #include "support/MemoryRegistry.h"
 #include "support/RecordingShell.h"
 #include "support/TestFiles.h"
+#include "support/WindowControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,7 +120,7 @@ protected:
         for (QPushButton *b : lockSet)
             EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
         for (QAction *a :
-             {window->mnuSave, window->mnuReport, window->mnuAbout, window->mnuHelp, window->mnuExit})
+             {ui().mnuSave, ui().mnuReport, ui().mnuAbout, ui().mnuHelp, ui().mnuExit})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     }
 
@@ -123,9 +129,9 @@ protected:
     {
         EXPECT_TRUE(window->isEnabled());
         for (QPushButton *b : lockSet)
-            EXPECT_EQ(b->isEnabled(), b != window->cmdSave || saveOffered) << b->objectName().toStdString();
-        EXPECT_EQ(window->mnuSave->isEnabled(), saveOffered);
-        EXPECT_TRUE(window->mnuReport->isEnabled());
+            EXPECT_EQ(b->isEnabled(), b != ui().cmdSave || saveOffered) << b->objectName().toStdString();
+        EXPECT_EQ(ui().mnuSave->isEnabled(), saveOffered);
+        EXPECT_TRUE(ui().mnuReport->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
@@ -133,7 +139,7 @@ protected:
     void select(std::initializer_list<int> rows)
     {
         for (int row : rows)
-            window->lstDns->selectionModel()->select(window->hostTable().index(row),
+            ui().lstDns->selectionModel()->select(window->hostTable().index(row),
                                                      QItemSelectionModel::Select);
     }
 
@@ -158,6 +164,15 @@ protected:
     std::string boxList() const { return boxTexts().join(u'|').toStdString(); }
 
     QString systemPath(const char *name) const { return systemDir.filePath(QLatin1String(name)); }
+
+    // The window's controls by their design names, and its tabs.
+    WindowControls ui() const { return WindowControls(window.get()); }
+    AddTab *addTab() const { return window->findChild<AddTab *>(); }
+    EditTab *editTab() const { return window->findChild<EditTab *>(); }
+    BookmarksTab *bookmarksTab() const { return window->findChild<BookmarksTab *>(); }
+    // The progress of the latest long pass of a tab; its dialog is null once
+    // the pass has ended, the value of its bar stays.
+    PassProgress *progressOf(const QWidget *tab) const { return tab->findChild<PassProgress *>(); }
 
     template <typename T> T *control(const char *name) const
     {

@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
-#include "platform/FileLookup.h"
-#include "platform/Registry.h"
+#include "base/platform/FileLookup.h"
+#include "base/platform/Registry.h"
 #include "support/Unprivileged.h"
 
 #include <QCheckBox>
@@ -66,7 +66,7 @@ protected:
 
     QList<QCheckBox *> boxes() const
     {
-        return {window->chkTop, window->chkBackground, window->chkShortcut, window->chkStartup};
+        return {ui().chkTop, ui().chkBackground, ui().chkShortcut, ui().chkStartup};
     }
     QStringList marked() const
     {
@@ -118,9 +118,9 @@ TEST_F(OptionsTab, StartUpReadsOnlyExactKeysWithTheValueY)
         startWithSettings(c.file);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(boxes()[i]->isChecked(), c.checked[i]) << boxes()[i]->objectName().toStdString();
-        EXPECT_EQ(window->txtExplorer->text(), c.explorer);
+        EXPECT_EQ(ui().txtExplorer->text(), c.explorer);
         EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.checked[0]);
-        EXPECT_FALSE(window->cmdApply->isEnabled());
+        EXPECT_FALSE(ui().cmdApply->isEnabled());
         EXPECT_TRUE(marked().isEmpty());
         EXPECT_TRUE(prompter.boxes().isEmpty());
     }
@@ -131,8 +131,8 @@ TEST_F(OptionsTab, MissingSettingsFileStartsWithEveryOptionOff)
     start();
     for (QCheckBox *box : boxes())
         EXPECT_FALSE(box->isChecked());
-    EXPECT_TRUE(window->txtExplorer->text().isEmpty());
-    EXPECT_FALSE(window->cmdApply->isEnabled());
+    EXPECT_TRUE(ui().txtExplorer->text().isEmpty());
+    EXPECT_FALSE(ui().cmdApply->isEnabled());
     EXPECT_TRUE(prompter.boxes().isEmpty());
     EXPECT_FALSE(QFile::exists(programDir.filePath("kestrix.ini")));
 }
@@ -150,7 +150,7 @@ TEST_F(OptionsTab, UnreadableSettingsFileIsReportedAndDefaultsUsed)
         test::Unprivileged asUser;
         start();
     }
-    EXPECT_FALSE(window->chkTop->isChecked());
+    EXPECT_FALSE(ui().chkTop->isChecked());
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].title, "Error message");
     EXPECT_TRUE(prompter.boxes()[0].text.contains("Kestrix.ini")) << prompter.boxes()[0].text.toStdString();
@@ -165,23 +165,23 @@ TEST_F(OptionsTab, ApplyActsOnMarkedBoxesOnlyAndAlwaysWritesBackgroundMode)
     startWithSettings("; mine\n[Options]\nShortcut=y\n");
     ASSERT_TRUE(showActive());
     const QPoint where = window->pos();
-    window->chkTop->click();
-    EXPECT_TRUE(window->cmdApply->isEnabled());
+    ui().chkTop->click();
+    EXPECT_TRUE(ui().cmdApply->isEnabled());
     EXPECT_EQ(marked(), QStringList{"chkTop"});
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "not before Apply";
 
-    window->cmdApply->click();
+    ui().cmdApply->click();
     EXPECT_EQ(settings(), "; mine\n[Options]\nShortcut=y\nAlwaysOnTop=y\nBackgroundMode=n\n");
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), where);
     EXPECT_TRUE(marked().isEmpty());
-    EXPECT_TRUE(window->cmdApply->isEnabled());
+    EXPECT_TRUE(ui().cmdApply->isEnabled());
     EXPECT_FALSE(QFile::exists(desktopLauncher()));
 
-    window->chkTop->click();
-    window->chkBackground->click();
-    window->cmdApply->click();
+    ui().chkTop->click();
+    ui().chkBackground->click();
+    ui().cmdApply->click();
     EXPECT_EQ(settings(), "; mine\n[Options]\nShortcut=y\nAlwaysOnTop=n\nBackgroundMode=y\n");
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(prompter.boxes().isEmpty());
@@ -195,9 +195,9 @@ TEST_F(OptionsTab, LaunchersAppearAndDisappearWithTheirBoxes)
     ASSERT_TRUE(QDir::setCurrent(odd));
     qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     start();
-    window->chkShortcut->click();
-    window->chkStartup->click();
-    window->cmdApply->click();
+    ui().chkShortcut->click();
+    ui().chkStartup->click();
+    ui().cmdApply->click();
 
     for (const QString &launcher : {desktopLauncher(), autostartLauncher()}) {
         SCOPED_TRACE(launcher.toStdString());
@@ -217,9 +217,9 @@ TEST_F(OptionsTab, LaunchersAppearAndDisappearWithTheirBoxes)
               (QStringList{"set", desktopLauncher(), "metadata::trusted", "true"}));
 
     writeFile(home.filePath("Desktop/notes.txt"), "mine\n");
-    window->chkShortcut->click();
-    window->chkStartup->click();
-    window->cmdApply->click();
+    ui().chkShortcut->click();
+    ui().chkStartup->click();
+    ui().cmdApply->click();
     EXPECT_FALSE(QFile::exists(desktopLauncher()));
     EXPECT_FALSE(QFile::exists(autostartLauncher()));
     EXPECT_TRUE(QFile::exists(home.filePath("Desktop/notes.txt")));
@@ -236,18 +236,18 @@ TEST_F(OptionsTab, TheDesktopLauncherGoesToTheUsersOwnDesktopFolder)
     writeFile(home.filePath(".config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n");
     ASSERT_TRUE(QDir(home.path()).mkdir("Escritorio"));
     start();
-    window->chkShortcut->click();
-    window->cmdApply->click();
+    ui().chkShortcut->click();
+    ui().cmdApply->click();
     EXPECT_TRUE(QFile::exists(home.filePath("Escritorio/Kestrix.desktop")));
     EXPECT_FALSE(QFileInfo::exists(home.filePath("Desktop")));
     EXPECT_TRUE(prompter.boxes().isEmpty());
 
-    window->chkShortcut->click();
-    window->cmdApply->click();
+    ui().chkShortcut->click();
+    ui().cmdApply->click();
     EXPECT_FALSE(QFile::exists(home.filePath("Escritorio/Kestrix.desktop")));
     ASSERT_TRUE(QDir(home.path()).rmdir("Escritorio"));
-    window->chkShortcut->click();
-    window->cmdApply->click();
+    ui().chkShortcut->click();
+    ui().cmdApply->click();
     EXPECT_FALSE(QFileInfo::exists(home.filePath("Escritorio")));
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].title, "Error message");
@@ -259,11 +259,11 @@ TEST_F(OptionsTab, BoxClickedTwiceStillActs)
 {
     startWithSettings("[Options]\nShortcut=y\n");
     ASSERT_FALSE(QFile::exists(desktopLauncher()));
-    window->chkShortcut->click();
-    window->chkShortcut->click();
-    EXPECT_TRUE(window->chkShortcut->isChecked());
-    EXPECT_TRUE(window->cmdApply->isEnabled());
-    window->cmdApply->click();
+    ui().chkShortcut->click();
+    ui().chkShortcut->click();
+    EXPECT_TRUE(ui().chkShortcut->isChecked());
+    EXPECT_TRUE(ui().cmdApply->isEnabled());
+    ui().cmdApply->click();
     EXPECT_TRUE(QFile::exists(desktopLauncher()));
     EXPECT_TRUE(shell.started().isEmpty()) << "this desktop asks for no trust mark";
 }
@@ -274,8 +274,8 @@ TEST_F(OptionsTab, WithoutAStartupFolderOnlyTheKeyIsWritten)
     writeFile(programDir.filePath("Kestrix.desktop"), "mine\n");
     start();
     for (int round = 0; round < 2; ++round) {
-        window->chkStartup->click();
-        window->cmdApply->click();
+        ui().chkStartup->click();
+        ui().cmdApply->click();
     }
     EXPECT_EQ(settings(), "[Options]\nBackgroundMode=n\nStartup=n\n");
     EXPECT_EQ(readFile(programDir.filePath("Kestrix.desktop")), "mine\n");
@@ -288,10 +288,10 @@ TEST_F(OptionsTab, SettingsThatCannotBeWrittenAreReported)
     ASSERT_TRUE(QFile::setPermissions(programDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                              QFileDevice::ReadOther | QFileDevice::ExeOther));
     start();
-    window->chkTop->click();
+    ui().chkTop->click();
     {
         test::Unprivileged asUser;
-        window->cmdApply->click();
+        ui().cmdApply->click();
     }
     QFile::setPermissions(programDir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -314,7 +314,7 @@ TEST_F(OptionsTab, ExitWritesOnlyTheBookmarkLocationsThatChanged)
     EXPECT_EQ(inodeOf(programDir.filePath("Kestrix.ini")), inode) << "nothing changed, nothing written";
 
     startWithSettings(before);
-    window->txtNetscape->setText("/home/ann/bookmarks.html");
+    ui().txtNetscape->setText("/home/ann/bookmarks.html");
     window->cmdExit_Click();
     ASSERT_EQ(quit->count(), 1);
     EXPECT_EQ(settings(),
@@ -322,7 +322,7 @@ TEST_F(OptionsTab, ExitWritesOnlyTheBookmarkLocationsThatChanged)
 
     QFile::remove(programDir.filePath("Kestrix.ini"));
     start();
-    window->txtExplorer->setText("/home/ann/Favorites");
+    ui().txtExplorer->setText("/home/ann/Favorites");
     window->cmdExit_Click();
     EXPECT_EQ(readFile(programDir.filePath("kestrix.ini")), "[Bookmarks]\nExplorer=/home/ann/Favorites\n");
     EXPECT_TRUE(prompter.boxes().isEmpty());

@@ -71,11 +71,11 @@ TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
     resolver->hold = true;
     if (c.all) {
         prompter.script(MsgAnswer::Yes);
-        window->cmdVerifyAll->click();
+        ui().cmdVerifyAll->click();
         EXPECT_EQ(window->panel2(), note);
     } else {
         select({1});
-        window->cmdVerify->click();
+        ui().cmdVerify->click();
     }
     EXPECT_EQ(readFile(systemPath("Hosts.kex")), kTwoEntries);
     EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), "192.0.2.9 old.example.org\n");

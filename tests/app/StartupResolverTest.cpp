@@ -1,5 +1,5 @@
 #include "app/MainWindowFixture.h"
-#include "resolve/Resolver.h"
+#include "base/resolve/Resolver.h"
 
 namespace kestrix {
 namespace {
@@ -23,7 +23,7 @@ TEST_F(ResolverAtStartup, IsCreatedRightAfterTheSplashIsShown)
     start();
     EXPECT_TRUE(splashShown);
     EXPECT_FALSE(directoriesRead);
-    EXPECT_EQ(window->resolver(), resolver);
+    EXPECT_EQ(&window->resolver(), resolver);
 }
 
 TEST_F(ResolverAtStartup, ResolverThatCannotStartEndsTheProgramWithTheReason)

@@ -24,7 +24,7 @@ protected:
 
     void closeMenu()
     {
-        window->mnuPopup->hide();
+        ui().mnuPopup->hide();
         QCoreApplication::processEvents();
     }
 };
@@ -59,24 +59,24 @@ TEST_F(Tray, RightClickOpensTheMenuOnlyWhileMinimised)
     showWindow();
     minimise();
     emit tray.clicked(TrayIcon::Click::Right);
-    EXPECT_TRUE(window->mnuPopup->isVisible());
-    EXPECT_EQ(window->mnuPopup->defaultAction(), window->mnuOpen);
-    EXPECT_FALSE(window->mnuSave->isEnabled());
-    EXPECT_FALSE(window->mnuReport->isEnabled());
+    EXPECT_TRUE(ui().mnuPopup->isVisible());
+    EXPECT_EQ(ui().mnuPopup->defaultAction(), ui().mnuOpen);
+    EXPECT_FALSE(ui().mnuSave->isEnabled());
+    EXPECT_FALSE(ui().mnuReport->isEnabled());
     closeMenu();
 
-    window->mnuOpen->trigger();
+    ui().mnuOpen->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     emit tray.clicked(TrayIcon::Click::Right);
-    EXPECT_FALSE(window->mnuPopup->isVisible());
+    EXPECT_FALSE(ui().mnuPopup->isVisible());
 }
 
 TEST_F(Tray, MenuExitRunsTheExitPath)
 {
     showWindow();
     minimise();
-    window->mnuExit->trigger();
+    ui().mnuExit->trigger();
     EXPECT_EQ(quit->count(), 1);
     EXPECT_FALSE(tray.shown) << "quitting removes the icon";
 }
@@ -86,19 +86,19 @@ TEST_F(Tray, SecondMinimiseKeepsThePictureAndTipOfTheLastCommand)
     showWindow();
     minimise();
     window->setTrayTip("Done!");
-    window->SetTrayIcon(window->imgKestrixG);
+    window->SetTrayIcon(window->trayPicture(CommandHost::TrayPicture::Found));
     emit tray.clicked(TrayIcon::Click::Left);
     minimise();
     EXPECT_EQ(tray.shows, 1);
     EXPECT_EQ(tray.tip, "Done!");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixG.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Found).cacheKey());
 }
 
 TEST_F(Tray, TrayIconChangesOnlyOnceItExists)
 {
     showWindow();
     window->setTrayTip("Done!");
-    window->SetTrayIcon(window->imgKestrixG);
+    window->SetTrayIcon(window->trayPicture(CommandHost::TrayPicture::Found));
     EXPECT_TRUE(tray.tip.isEmpty());
     EXPECT_FALSE(tray.shown);
 }
@@ -109,7 +109,7 @@ TEST_F(Tray, TipIsCutAt63Characters)
     minimise();
     const QString name = QString(80, u'x');
     window->setTrayTip("Finding Ip address of " + name + "...");
-    window->SetTrayIcon(window->imgKestrixY);
+    window->SetTrayIcon(window->trayPicture(CommandHost::TrayPicture::Working));
     EXPECT_EQ(tray.tip.size(), 63);
     EXPECT_EQ(tray.tip, ("Finding Ip address of " + name).left(63));
 }

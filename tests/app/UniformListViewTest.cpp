@@ -1,4 +1,4 @@
-#include "app/UniformListView.h"
+#include "gui/widgets/UniformListView.h"
 
 #include <QAbstractListModel>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
-#include "app/frmSplash.h"
-#include "platform/SingleInstance.h"
+#include "gui/app/frmSplash.h"
+#include "base/platform/SingleInstance.h"
 #include "support/Samples.h"
 #include "support/Unprivileged.h"
 
@@ -130,12 +130,12 @@ TEST_F(MainWindow, StartsWithTheIndicatorReadyAndSaveDisabled)
     EXPECT_FALSE(control<QLabel>("imgGray")->isHidden());
     for (const char *light : {"imgGreen", "imgRed", "imgYellow"})
         EXPECT_TRUE(control<QLabel>(light)->isHidden()) << light;
-    EXPECT_FALSE(window->cmdSave->isEnabled());
-    EXPECT_FALSE(window->mnuSave->isEnabled());
-    EXPECT_FALSE(window->cmdReport->isEnabled());
-    EXPECT_FALSE(window->mnuReport->isEnabled());
-    EXPECT_FALSE(window->cmdApply->isEnabled());
-    EXPECT_TRUE(window->mnuPopup->defaultAction() == window->mnuOpen);
+    EXPECT_FALSE(ui().cmdSave->isEnabled());
+    EXPECT_FALSE(ui().mnuSave->isEnabled());
+    EXPECT_FALSE(ui().cmdReport->isEnabled());
+    EXPECT_FALSE(ui().mnuReport->isEnabled());
+    EXPECT_FALSE(ui().cmdApply->isEnabled());
+    EXPECT_TRUE(ui().mnuPopup->defaultAction() == ui().mnuOpen);
     EXPECT_EQ(prompter.boxes().size(), 0);
 }
 
@@ -216,21 +216,21 @@ protected:
     {
         startWithHosts("127.0.0.1 localhost\n# note\n\n");
         window->hostTable().add("www.example.org", "192.0.2.7");
-        window->setCommandEnabled(window->cmdSave, true);
+        window->setCommandEnabled(ui().cmdSave, true);
     }
 };
 
 TEST_F(SavedWindow, SaveWritesTheFileAndBacksUpTheOldOne)
 {
     startChanged();
-    window->cmdSave->click();
+    ui().cmdSave->click();
     EXPECT_EQ(readFile(systemPath("hosts")),
               "127.0.0.1 localhost\n# note\n\n# Added by Kestrix\n192.0.2.7 www.example.org\n");
     EXPECT_EQ(readFile(systemPath("hosts.bak")), "127.0.0.1 localhost\n# note\n\n");
     EXPECT_EQ(window->panel2(), "Modifies to the Hosts database saved");
     EXPECT_FALSE(window->hostTable().isModified());
-    EXPECT_FALSE(window->cmdSave->isEnabled());
-    EXPECT_FALSE(window->mnuSave->isEnabled());
+    EXPECT_FALSE(ui().cmdSave->isEnabled());
+    EXPECT_FALSE(ui().mnuSave->isEnabled());
 }
 
 // The hosts file is the machine's: a save keeps its order, its comments,
@@ -241,8 +241,8 @@ TEST_F(SavedWindow, SaveOnASharedFileChangesOnlyWhatTheRunChanged)
     startWithHosts(test::sharedHosts);
     EXPECT_GE(window->hostTable().findByName("ci.corp.example"), 0) << "an indented line is an entry";
     window->hostTable().add("aaa.example.org", "192.0.2.30");
-    window->setCommandEnabled(window->cmdSave, true);
-    window->cmdSave->click();
+    window->setCommandEnabled(ui().cmdSave, true);
+    ui().cmdSave->click();
     EXPECT_EQ(readFile(systemPath("hosts")),
               test::sharedHosts + "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
     EXPECT_EQ(readFile(systemPath("hosts.bak")), test::sharedHosts);
@@ -257,12 +257,12 @@ TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
     table.add("aaa.example.org", "192.0.2.30");
     ASSERT_GE(table.findByName("nas.home.arpa nas"), 0);
     table.removeAt(table.currentEntry());
-    window->setCommandEnabled(window->cmdSave, true);
+    window->setCommandEnabled(ui().cmdSave, true);
     const QByteArray theirs = QByteArray(test::sharedHosts).replace("0.0.0.0 tracker.example.net\n", "") +
                               "172.17.0.2 registry.docker.internal\n";
     writeFile(systemPath("hosts"), theirs);
 
-    window->cmdSave->click();
+    ui().cmdSave->click();
     EXPECT_EQ(readFile(systemPath("hosts")),
               QByteArray(theirs).replace("192.0.2.10  nas.home.arpa nas\n", "") +
                   "# Added by Kestrix\n192.0.2.30 aaa.example.org\n");
@@ -271,10 +271,10 @@ TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
     const QStringList listed = entries();
     EXPECT_TRUE(listed.contains("registry.docker.internal/172.17.0.2"));
     EXPECT_FALSE(listed.contains("tracker.example.net/0.0.0.0"));
-    EXPECT_EQ(window->lstDns->model()->rowCount(), listed.size());
+    EXPECT_EQ(ui().lstDns->model()->rowCount(), listed.size());
     EXPECT_EQ(window->panel1(), QStringLiteral("Servers known: %1 ").arg(listed.size()));
     EXPECT_FALSE(window->hostTable().isModified());
-    EXPECT_FALSE(window->cmdSave->isEnabled());
+    EXPECT_FALSE(ui().cmdSave->isEnabled());
 }
 
 // A file that cannot be read again at the save is not written over.
@@ -284,13 +284,13 @@ TEST_F(SavedWindow, FileThatCannotBeReadAtSaveIsNotWritten)
     ASSERT_TRUE(QFile::remove(systemPath("hosts")));
     // /proc/self/mem opens as a regular file but every read at offset 0 fails.
     ASSERT_TRUE(QFile::link("/proc/self/mem", systemPath("hosts")));
-    window->cmdSave->click();
+    ui().cmdSave->click();
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].title, "Error message");
     EXPECT_TRUE(prompter.boxes()[0].text.startsWith("The Hosts database could not be saved to "));
     EXPECT_FALSE(QFile::exists(systemPath("hosts.bak")));
     EXPECT_TRUE(window->hostTable().isModified());
-    EXPECT_TRUE(window->cmdSave->isEnabled());
+    EXPECT_TRUE(ui().cmdSave->isEnabled());
 }
 
 TEST_F(SavedWindow, SaveIntoReadOnlyDirectoryKeepsEverything)
@@ -301,7 +301,7 @@ TEST_F(SavedWindow, SaveIntoReadOnlyDirectoryKeepsEverything)
                                                             QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     {
         test::Unprivileged asUser;
-        window->cmdSave->click();
+        ui().cmdSave->click();
     }
     QFile::setPermissions(systemDir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -312,8 +312,8 @@ TEST_F(SavedWindow, SaveIntoReadOnlyDirectoryKeepsEverything)
         << prompter.boxes()[0].text.toStdString();
     EXPECT_EQ(readFile(systemPath("hosts")), "127.0.0.1 localhost\n# note\n\n");
     EXPECT_TRUE(window->hostTable().isModified());
-    EXPECT_TRUE(window->cmdSave->isEnabled());
-    EXPECT_TRUE(window->mnuSave->isEnabled());
+    EXPECT_TRUE(ui().cmdSave->isEnabled());
+    EXPECT_TRUE(ui().mnuSave->isEnabled());
     EXPECT_NE(window->panel2(), "Modifies to the Hosts database saved");
 }
 
@@ -333,7 +333,7 @@ TEST_P(ExitPath, AsksToSaveAChangedTable)
 {
     startChanged();
     prompter.script(GetParam().answer);
-    window->cmdExit->click();
+    ui().cmdExit->click();
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].text, "Save changes to the Hosts database?");
     EXPECT_EQ(prompter.boxes()[0].title, "Confirmation request");
@@ -345,7 +345,7 @@ TEST_P(ExitPath, AsksToSaveAChangedTable)
     EXPECT_EQ(QFile::exists(systemPath("hosts.bak")), GetParam().saved);
     if (!GetParam().quits) {
         EXPECT_TRUE(window->hostTable().isModified());
-        EXPECT_TRUE(window->cmdSave->isEnabled());
+        EXPECT_TRUE(ui().cmdSave->isEnabled());
     }
 }
 
@@ -362,7 +362,7 @@ TEST_F(SavedWindow, FailedSaveAtExitKeepsTheProgramRunning)
     QFile::remove(systemPath("hosts"));
     ASSERT_TRUE(QDir(systemDir.path()).mkdir("hosts"));
     prompter.script(MsgAnswer::Yes);
-    window->cmdExit->click();
+    ui().cmdExit->click();
     ASSERT_EQ(prompter.boxes().size(), 2);
     EXPECT_EQ(prompter.boxes()[1].title, "Error message");
     EXPECT_EQ(quit->count(), 0);
@@ -372,7 +372,7 @@ TEST_F(SavedWindow, FailedSaveAtExitKeepsTheProgramRunning)
 TEST_F(MainWindow, UnchangedTableExitsWithoutAQuestion)
 {
     startWithHosts(test::debianStockHosts);
-    window->cmdExit->click();
+    ui().cmdExit->click();
     EXPECT_EQ(prompter.boxes().size(), 0);
     EXPECT_EQ(quit->count(), 1);
 }
@@ -382,7 +382,7 @@ TEST_F(SavedWindow, EscAndTheTitleBarRunTheExitPath)
     startChanged();
     ASSERT_TRUE(showActive());
     prompter.script(MsgAnswer::Cancel);
-    QTest::keyClick(window->txtHostName, Qt::Key_Escape);
+    QTest::keyClick(ui().txtHostName, Qt::Key_Escape);
     EXPECT_EQ(prompter.boxes().size(), 1);
 
     prompter.script(MsgAnswer::Cancel);
@@ -400,16 +400,16 @@ TEST_F(MainWindow, EnterRunsTheAddCommandAndCtrlEnterStartsANewLine)
 {
     start();
     ASSERT_TRUE(showActive());
-    QSignalSpy ok(window->cmdOK, &QPushButton::clicked);
-    window->txtHostName->setFocus();
-    QTest::keyClicks(window->txtHostName, "www.example.org");
-    QTest::keyClick(window->txtHostName, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClicks(window->txtHostName, "news.example.org");
+    QSignalSpy ok(ui().cmdOK, &QPushButton::clicked);
+    ui().txtHostName->setFocus();
+    QTest::keyClicks(ui().txtHostName, "www.example.org");
+    QTest::keyClick(ui().txtHostName, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(ui().txtHostName, "news.example.org");
     EXPECT_EQ(ok.count(), 0);
-    QTest::keyClick(window->txtHostName, Qt::Key_Return);
+    QTest::keyClick(ui().txtHostName, Qt::Key_Return);
     EXPECT_EQ(ok.count(), 1);
-    EXPECT_EQ(window->txtHostName->toPlainText(), "www.example.org\nnews.example.org");
-    QTest::keyClick(window->txtHostName, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "www.example.org\nnews.example.org");
+    QTest::keyClick(ui().txtHostName, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(ok.count(), 2);
 }
 
@@ -419,7 +419,7 @@ TEST_F(MainWindow, ChangingTabEmptiesPanelTwoOnly)
 {
     startWithHosts(test::debianStockHosts);
     ASSERT_TRUE(showActive());
-    auto *bar = window->SSTab1->tabBar();
+    auto *bar = ui().SSTab1->tabBar();
     const std::function<void()> changes[] = {
         [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()); },
         [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center()); },
@@ -430,7 +430,7 @@ TEST_F(MainWindow, ChangingTabEmptiesPanelTwoOnly)
     for (size_t i = 0; i < std::size(changes); ++i) {
         window->setPanel2("something");
         changes[i]();
-        EXPECT_EQ(window->SSTab1->currentIndex(), expectedTab[i]) << i;
+        EXPECT_EQ(ui().SSTab1->currentIndex(), expectedTab[i]) << i;
         EXPECT_EQ(window->panel2(), "") << i;
     }
     EXPECT_EQ(window->panel1(), "Servers known: 5 ");
@@ -442,24 +442,24 @@ TEST_F(MainWindow, ChangingTabEmptiesPanelTwoOnly)
 TEST_F(MainWindow, BookmarkPromptsClearTheirFramesLine)
 {
     start();
-    window->SSTab1->setCurrentIndex(3);
+    ui().SSTab1->setCurrentIndex(3);
     window->show();
     const struct
     {
         QGroupBox *frame;
         QLabel *prompt;
         QLineEdit *text;
-    } frames[] = {{window->Frame3, window->lblExplorer, window->txtExplorer},
-                  {window->Frame4, window->lblNetscape, window->txtNetscape}};
+    } frames[] = {{ui().Frame3, ui().lblExplorer, ui().txtExplorer},
+                  {ui().Frame4, ui().lblNetscape, ui().txtNetscape}};
     for (const auto &f : frames) {
         EXPECT_GE(f.prompt->y(), f.frame->contentsRect().top()) << f.frame->objectName().toStdString();
         EXPECT_LT(f.prompt->geometry().bottom(), f.text->y()) << f.frame->objectName().toStdString();
         EXPECT_TRUE(f.frame->rect().contains(f.frame->childrenRect())) << f.frame->objectName().toStdString();
     }
-    EXPECT_LT(window->Frame3->geometry().bottom(), window->Frame4->y());
-    EXPECT_LT(window->Frame4->geometry().bottom(), window->cmdScanBookmarks->y());
+    EXPECT_LT(ui().Frame3->geometry().bottom(), ui().Frame4->y());
+    EXPECT_LT(ui().Frame4->geometry().bottom(), ui().cmdScanBookmarks->y());
     EXPECT_TRUE(
-        window->cmdScanBookmarks->parentWidget()->rect().contains(window->cmdScanBookmarks->geometry()));
+        ui().cmdScanBookmarks->parentWidget()->rect().contains(ui().cmdScanBookmarks->geometry()));
 }
 
 // The commands' longest messages fit in panel 2 beside a seven-digit count.
@@ -493,11 +493,11 @@ TEST_F(MainWindow, LongestStatusMessagesFitBesideTheCount)
 TEST_F(MainWindow, ButtonsAndMenuTwinsAreEnabledTogether)
 {
     start();
-    const std::pair<QPushButton *, QAction *> twins[] = {{window->cmdSave, window->mnuSave},
-                                                         {window->cmdReport, window->mnuReport},
-                                                         {window->cmdAbout, window->mnuAbout},
-                                                         {window->cmdHelp, window->mnuHelp},
-                                                         {window->cmdExit, window->mnuExit}};
+    const std::pair<QPushButton *, QAction *> twins[] = {{ui().cmdSave, ui().mnuSave},
+                                                         {ui().cmdReport, ui().mnuReport},
+                                                         {ui().cmdAbout, ui().mnuAbout},
+                                                         {ui().cmdHelp, ui().mnuHelp},
+                                                         {ui().cmdExit, ui().mnuExit}};
     for (bool enabled : {true, false, true}) {
         for (const auto &[button, action] : twins) {
             window->setCommandEnabled(button, enabled);

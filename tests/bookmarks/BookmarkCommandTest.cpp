@@ -1,8 +1,9 @@
-#include "bookmarks/BookmarkCommand.h"
+#include "base/bookmarks/BookmarkPass.h"
+#include "gui/app/BookmarksTab.h"
 
 #include "app/MainWindowFixture.h"
-#include "maintain/FrmPercent.h"
-#include "maintain/ReportData.h"
+#include "gui/maintain/FrmPercent.h"
+#include "base/maintain/ReportData.h"
 #include "support/BookmarkFixtures.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
@@ -60,7 +61,7 @@ protected:
     void useBookmarkFile(const QStringList &servers)
     {
         writeFile(sourcePath("bookmarks.html"), bookmarkFile(servers));
-        window->txtNetscape->setText(sourcePath("bookmarks.html"));
+        ui().txtNetscape->setText(sourcePath("bookmarks.html"));
     }
 
     // Points the Explorer box at a favourites folder of these files (path -> content).
@@ -72,7 +73,7 @@ protected:
             QDir().mkpath(QFileInfo(root + u'/' + path).path());
             writeFile(root + u'/' + path, content);
         }
-        window->txtExplorer->setText(root);
+        ui().txtExplorer->setText(root);
     }
 
     void resolves(const QStringList &servers)
@@ -84,26 +85,31 @@ protected:
 
     void scan()
     {
-        window->cmdScanBookmarks->click();
+        ui().cmdScanBookmarks->click();
         // The first item is shown from the event loop's next turn.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
-    BookmarkCommand *command() const { return window->findChild<BookmarkCommand *>(); }
-    FrmPercent *dialog() const { return window->openPercentDialog(); }
+    BookmarksTab *command() const { return bookmarksTab(); }
+    FrmPercent *dialog() const
+    {
+        const PassProgress *progress = progressOf(bookmarksTab());
+        return progress ? progress->dialog() : nullptr;
+    }
+    double progressValue() const { return progressOf(bookmarksTab())->value(); }
 
     QStringList collected() const
     {
         QStringList names;
-        for (int i = 0; i < window->lstBookmarks->count(); ++i)
-            names << window->lstBookmarks->item(i)->text();
+        for (int i = 0; i < ui().lstBookmarks->count(); ++i)
+            names << ui().lstBookmarks->item(i)->text();
         return names;
     }
 
     QList<QPushButton *> lockSet() const
     {
-        return {window->cmdScanBookmarks, window->cmdSave,  window->cmdReport,
-                window->cmdHelp,          window->cmdAbout, window->cmdExit};
+        return {ui().cmdScanBookmarks, ui().cmdSave,  ui().cmdReport,
+                ui().cmdHelp,          ui().cmdAbout, ui().cmdExit};
     }
 
     void expectLocked() { MainWindowFixture::expectLocked(lockSet()); }
@@ -115,19 +121,19 @@ protected:
 TEST_F(BookmarkFixture, BrowseButtonsFillTheBoxesOnlyWhenSomethingIsChosen)
 {
     startScanning();
-    window->txtExplorer->setText("typed");
-    window->txtNetscape->setText("typed.htm");
-    window->cmdExplorer->click(); // cancelled
-    window->cmdNetscape->click(); // cancelled
-    EXPECT_EQ(window->txtExplorer->text(), "typed");
-    EXPECT_EQ(window->txtNetscape->text(), "typed.htm");
+    ui().txtExplorer->setText("typed");
+    ui().txtNetscape->setText("typed.htm");
+    ui().cmdExplorer->click(); // cancelled
+    ui().cmdNetscape->click(); // cancelled
+    EXPECT_EQ(ui().txtExplorer->text(), "typed");
+    EXPECT_EQ(ui().txtNetscape->text(), "typed.htm");
 
     prompter.scriptPath("/home/u/Favorites");
-    window->cmdExplorer->click();
+    ui().cmdExplorer->click();
     prompter.scriptPath("/home/u/bookmarks.html");
-    window->cmdNetscape->click();
-    EXPECT_EQ(window->txtExplorer->text(), "/home/u/Favorites");
-    EXPECT_EQ(window->txtNetscape->text(), "/home/u/bookmarks.html");
+    ui().cmdNetscape->click();
+    EXPECT_EQ(ui().txtExplorer->text(), "/home/u/Favorites");
+    EXPECT_EQ(ui().txtNetscape->text(), "/home/u/bookmarks.html");
 
     EXPECT_EQ(prompter.folderPickers(), (QStringList{"Select a folder:", "Select a folder:"}));
     ASSERT_EQ(prompter.fileDialogs().size(), 2);
@@ -176,9 +182,9 @@ TEST_F(BookmarkFixture, NothingCollectedSaysSoAndLeavesTheWindowAsItWas)
     EXPECT_EQ(window->panel2(), "");
     EXPECT_TRUE(resolver->asked.isEmpty());
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_TRUE(window->cmdScanBookmarks->isEnabled());
-    EXPECT_FALSE(window->cmdReport->isEnabled()) << "nothing to report yet";
-    EXPECT_FALSE(window->cmdSave->isEnabled());
+    EXPECT_TRUE(ui().cmdScanBookmarks->isEnabled());
+    EXPECT_FALSE(ui().cmdReport->isEnabled()) << "nothing to report yet";
+    EXPECT_FALSE(ui().cmdSave->isEnabled());
     EXPECT_EQ(dialog(), nullptr);
 }
 
@@ -244,7 +250,7 @@ TEST_P(NoneResolve, ClosesWithZeroAndOffersSaveOnlyForEarlierChanges)
     startScanning("192.0.2.1 old.example.org\n");
     if (changedBefore) {
         window->hostTable().add("new.example.org", "192.0.2.2");
-        window->setCommandEnabled(window->cmdSave, true);
+        window->setCommandEnabled(ui().cmdSave, true);
     }
     useBookmarkFile({"x.example.org", "y.example.org"});
     scan();
@@ -266,7 +272,7 @@ TEST_F(BookmarkFixture, FourNamesInTheForegroundCountInTheDialogAndTheBar)
     QStringList seen;
     QObject::connect(&window->report(), &ReportData::appended, [&] {
         seen << dialog()->Frame1->title() + " " + dialog()->lblHostName->text() + " " +
-                    QString::number(window->progressValue());
+                    QString::number(progressValue());
     });
     QList<int> bar;
     while (resolver->releaseOne())
@@ -276,14 +282,14 @@ TEST_F(BookmarkFixture, FourNamesInTheForegroundCountInTheDialogAndTheBar)
     EXPECT_EQ(seen, (QStringList{"Server 1 of 4 a.example.org 0", "Server 2 of 4 b.example.org 0",
                                  "Server 3 of 4 c.example.org 25", "Server 4 of 4 d.example.org 50"}));
     EXPECT_EQ(bar, (QList<int>{0, 25, 50}));
-    EXPECT_EQ(window->progressValue(), 75.0);
+    EXPECT_EQ(progressValue(), 75.0);
     EXPECT_EQ(window->panel2(), "Done! 1 bookmarks added to the Hosts file");
 }
 
 TEST_F(BookmarkFixture, BackgroundModeCountsAgainstTheCollectedNamesInTheTrayTip)
 {
     startScanning("192.0.2.1 s1.example.org\n192.0.2.2 s2.example.org\n192.0.2.3 s3.example.org\n");
-    window->chkBackground->setChecked(true);
+    ui().chkBackground->setChecked(true);
     resolves({"b.example.org"});
     useBookmarkFile({"a.example.org", "b.example.org", "c.example.org", "d.example.org", "e.example.org",
                      "f.example.org", "g.example.org"});
@@ -294,13 +300,13 @@ TEST_F(BookmarkFixture, BackgroundModeCountsAgainstTheCollectedNamesInTheTrayTip
     EXPECT_EQ(tray.tip, "Finding Ip address of a.example.org (1 of 7)...");
     resolver->releaseOne();
     EXPECT_EQ(tray.tip, "Finding Ip address of b.example.org (2 of 7)...");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixY.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Working).cacheKey());
     EXPECT_TRUE(tray.tipHistory.contains("Unknown!"));
     resolver->releaseOne();
     EXPECT_TRUE(tray.tipHistory.contains("Done!"));
     finishRun();
     EXPECT_EQ(tray.tip, "Ready to go...");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrix.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Ready).cacheKey());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->panel2(), "Done! 1 bookmarks added to the Hosts file");
 }
@@ -379,7 +385,7 @@ TEST_F(BookmarkFixture, ScansNumberFilesAndLinesInPanelOne)
          {"4.url", "[DEFAULT]\r\nBASEURL=http://four.example.org/\r\n[InternetShortcut]\r\n"
                    "URL=http://www.four.example.org/\r\nIconFile=http://icons.example.org/4.ico\r\n"}});
     command()->ScanExplorerBookmarks();
-    EXPECT_EQ(command()->urlFiles().size(), 4);
+    EXPECT_EQ(command()->pass().urlFiles().size(), 4);
     EXPECT_EQ(window->panel1(), "Explorer bookmark n° 4");
     EXPECT_EQ(window->panel2(), "icons.example.org");
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -406,7 +412,7 @@ TEST_F(BookmarkFixture, UnreadableSourcesArePassedOverAndTheBookmarkFileNamed)
                                               QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(sourcePath("Favorites"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                        QFile::ReadOther | QFile::ExeOther);
-    window->txtNetscape->setText(missing);
+    ui().txtNetscape->setText(missing);
     {
         test::Unprivileged asUser;
         if (QFile(sourcePath("Favorites/Broken.url")).open(QIODevice::ReadOnly))
@@ -415,7 +421,7 @@ TEST_F(BookmarkFixture, UnreadableSourcesArePassedOverAndTheBookmarkFileNamed)
     }
     EXPECT_EQ(boxTexts(), QStringList{"No bookmarks to add to the Hosts database!"});
     EXPECT_EQ(window->panel2(), "Could not read " + missing);
-    EXPECT_EQ(command()->urlFiles().size(), 1) << "found, though not readable";
+    EXPECT_EQ(command()->pass().urlFiles().size(), 1) << "found, though not readable";
 
     // The command goes on with what the favourites gave.
     prompter.clear();
@@ -455,9 +461,9 @@ TEST_F(BookmarkFixture, RealResolverAddsTheServersOfAFavouritesFolderAndABookmar
     startScanning("192.0.2.200 www.example.com\n");
 
     test::writeFavouritesTree(sourcePath("Favorites"));
-    window->txtExplorer->setText(sourcePath("Favorites"));
+    ui().txtExplorer->setText(sourcePath("Favorites"));
     writeFile(sourcePath("bookmarks.html"), test::firefoxBookmarkFile);
-    window->txtNetscape->setText(sourcePath("bookmarks.html"));
+    ui().txtNetscape->setText(sourcePath("bookmarks.html"));
     scan();
     ASSERT_TRUE(waitUntilUnlocked(20000));
 
@@ -467,7 +473,7 @@ TEST_F(BookmarkFixture, RealResolverAddsTheServersOfAFavouritesFolderAndABookmar
     EXPECT_EQ(window->panel2(), "Done! 8 bookmarks added to the Hosts file");
     EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
 
-    window->cmdSave->click();
+    ui().cmdSave->click();
     const QByteArray saved = test::readFile(systemPath("hosts"));
     EXPECT_TRUE(saved.contains("192.0.2.1 after-rule.example.net\n")) << saved.toStdString();
     EXPECT_TRUE(saved.contains(" Weather.Example.com\n")) << saved.toStdString();
@@ -492,7 +498,7 @@ TEST_F(BookmarkFixture, RealResolverAsksOnlyForTheServersOfLinks)
               "ICON=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQ//8AAAAA\">Alert</A>\n"
               "    <DT><A HREF=\"https://stable.example.org./news\" ADD_DATE=\"1\">Stable</A>\n"
               "</DL><p>\n");
-    window->txtNetscape->setText(sourcePath("bookmarks.html"));
+    ui().txtNetscape->setText(sourcePath("bookmarks.html"));
     useFavourites(
         {{"About.url", shortcut("about://blank")}, {"Stable.url", shortcut("http://stable.example.org/")}});
     scan();

@@ -1,6 +1,6 @@
-#include "bookmarks/BookmarkNames.h"
+#include "base/bookmarks/BookmarkNames.h"
 
-#include "bookmarks/FindFileZW.h"
+#include "base/bookmarks/FindFileZW.h"
 #include "support/BookmarkFixtures.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "bookmarks/FindFileZW.h"
+#include "base/bookmarks/FindFileZW.h"
 
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"

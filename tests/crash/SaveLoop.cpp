@@ -10,8 +10,8 @@
 // before its first save and "saved <microseconds>" after each one.
 
 #include "CrashContent.h"
-#include "hostsdb/HostsFile.h"
-#include "platform/IniFile.h"
+#include "base/hostsdb/HostsFile.h"
+#include "base/platform/IniFile.h"
 
 #include <QDir>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/AtomicFile.h"
+#include "base/platform/AtomicFile.h"
 
 #include "support/TestFiles.h"
 

@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
 #include "hostile_dns/HostileDnsServer.h"
-#include "maintain/ReportData.h"
+#include "base/maintain/ReportData.h"
 #include "support/QtPrinters.h"
 
 #include <QPlainTextEdit>
@@ -57,13 +57,13 @@ TEST_F(HostileFindDns, NothingAHostileServerNamesJoinsTheTableOrTheHostsFile)
     startWithHosts("10.0.0.1 www.example.org\n");
     ASSERT_TRUE(showActive());
 
-    window->optFindDns->setChecked(true);
+    ui().optFindDns->setChecked(true);
     QStringList addresses;
     for (int n = 1; n <= 10; ++n)
         addresses << QStringLiteral("192.0.2.%1").arg(n);
-    window->txtHostName->setFocus();
-    window->txtHostName->setPlainText(addresses.join(u'\n'));
-    QTest::keyClick(window->txtHostName, Qt::Key_Return);
+    ui().txtHostName->setFocus();
+    ui().txtHostName->setPlainText(addresses.join(u'\n'));
+    QTest::keyClick(ui().txtHostName, Qt::Key_Return);
     ASSERT_TRUE(waitUntilUnlocked(20000));
 
     // The one well-formed answer shows the server was heard.

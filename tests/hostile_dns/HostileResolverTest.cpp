@@ -1,5 +1,5 @@
 #include "hostile_dns/HostileDnsServer.h"
-#include "resolve/AresResolver.h"
+#include "base/resolve/AresResolver.h"
 #include "support/QtPrinters.h"
 
 #include <QTest>

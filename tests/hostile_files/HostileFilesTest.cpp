@@ -1,9 +1,9 @@
-#include "bookmarks/BookmarkNames.h"
-#include "hostsdb/HostsFile.h"
-#include "hostsdb/HostsLimits.h"
-#include "platform/IniFile.h"
-#include "platform/TextLines.h"
-#include "resolve/Resolver.h"
+#include "base/bookmarks/BookmarkNames.h"
+#include "base/hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsLimits.h"
+#include "base/platform/IniFile.h"
+#include "base/platform/TextLines.h"
+#include "base/resolve/Resolver.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "hostsdb/HostTable.h"
+#include "base/hostsdb/HostTable.h"
 
-#include "hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableListing.h"
 

@@ -1,6 +1,6 @@
-#include "hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsFile.h"
 
-#include "hostsdb/HostsLimits.h"
+#include "base/hostsdb/HostsLimits.h"
 #include "support/FaultyCalls.h"
 #include "support/Samples.h"
 #include "support/TableListing.h"

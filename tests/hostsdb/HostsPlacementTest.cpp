@@ -1,4 +1,4 @@
-#include "hostsdb/HostsPlacement.h"
+#include "base/hostsdb/HostsPlacement.h"
 
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"

@@ -7,7 +7,7 @@
 // service is told to read files only: the machine's /etc is never touched
 // and no look-up leaves for a name server.
 
-#include "hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsFile.h"
 #include "support/Samples.h"
 #include "support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "maintain/LookupPipeline.h"
+#include "base/maintain/LookupPipeline.h"
 
 #include "support/FakeResolver.h"
 #include "support/QtPrinters.h"

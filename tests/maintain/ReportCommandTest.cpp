@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
-#include "maintain/ReportData.h"
-#include "maintain/frmReport.h"
+#include "base/maintain/ReportData.h"
+#include "gui/maintain/frmReport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +29,8 @@ protected:
 
     void add(const QString &input)
     {
-        window->txtHostName->setPlainText(input);
-        window->cmdOK_Click();
+        ui().txtHostName->setPlainText(input);
+        addTab()->cmdOK_Click();
         ASSERT_TRUE(waitUntilUnlocked());
     }
 
@@ -45,12 +45,12 @@ protected:
 
 TEST_F(ReportCommand, OpensModallyWithTheTotalsOfTheRunsSoFar)
 {
-    EXPECT_FALSE(window->cmdReport->isEnabled());
-    EXPECT_FALSE(window->mnuReport->isEnabled());
+    EXPECT_FALSE(ui().cmdReport->isEnabled());
+    EXPECT_FALSE(ui().mnuReport->isEnabled());
     add("news.example.org\nftp.example.org\nnx.example.org");
-    ASSERT_TRUE(window->cmdReport->isEnabled());
+    ASSERT_TRUE(ui().cmdReport->isEnabled());
 
-    QTest::mouseClick(window->cmdReport, Qt::LeftButton);
+    QTest::mouseClick(ui().cmdReport, Qt::LeftButton);
     frmReport *report = window->findChild<frmReport *>(QStringLiteral("frmReport"));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());
@@ -69,7 +69,7 @@ TEST_F(ReportCommand, OpensModallyWithTheTotalsOfTheRunsSoFar)
     EXPECT_TRUE(report->isHidden());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     add("news.example.org.au");
-    window->mnuReport->trigger();
+    ui().mnuReport->trigger();
     EXPECT_EQ(window->findChild<frmReport *>(QStringLiteral("frmReport")), report);
     EXPECT_TRUE(report->isVisible());
     EXPECT_EQ(report->lblTotNotFound->text(), "2");
@@ -80,14 +80,14 @@ TEST_F(ReportCommand, OpensModallyWithTheTotalsOfTheRunsSoFar)
 TEST_F(ReportCommand, StaysOnTopWhileAlwaysVisibleIsOn)
 {
     add("nx.example.org");
-    window->chkTop->setChecked(true);
+    ui().chkTop->setChecked(true);
     window->cmdReport_Click();
     frmReport *report = window->findChild<frmReport *>(QStringLiteral("frmReport"));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->windowFlags() & Qt::WindowStaysOnTopHint);
     report->cmdDone_Click();
 
-    window->chkTop->setChecked(false);
+    ui().chkTop->setChecked(false);
     window->cmdReport_Click();
     EXPECT_FALSE(report->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(report->isVisible());

@@ -1,4 +1,4 @@
-#include "maintain/ReportData.h"
+#include "base/maintain/ReportData.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,7 +1,8 @@
 #include "app/MainWindowFixture.h"
-#include "maintain/FrmPercent.h"
-#include "maintain/LookupPipeline.h"
-#include "maintain/ReportData.h"
+#include "base/bookmarks/BookmarkPass.h"
+#include "gui/maintain/FrmPercent.h"
+#include "base/maintain/LookupPipeline.h"
+#include "base/maintain/ReportData.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
 
@@ -57,7 +58,7 @@ protected:
     void verifyAll()
     {
         prompter.script(MsgAnswer::Yes);
-        window->cmdVerifyAll->click();
+        ui().cmdVerifyAll->click();
         // The first item is shown from the event loop's next turn.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
@@ -70,7 +71,12 @@ protected:
         startWithHosts(hosts);
     }
 
-    FrmPercent *dialog() const { return window->openPercentDialog(); }
+    FrmPercent *dialog() const
+    {
+        const PassProgress *progress = progressOf(editTab());
+        return progress ? progress->dialog() : nullptr;
+    }
+    double progressValue() const { return progressOf(editTab())->value(); }
 
     // Presses Abort while the pass waits for an answer. Every look-up still
     // in flight answers while the question is open; `answer` is the user's.
@@ -87,8 +93,8 @@ protected:
 
     QList<QPushButton *> lockSet() const
     {
-        return {window->cmdDelete, window->cmdVerify, window->cmdVerifyAll, window->cmdSave,
-                window->cmdReport, window->cmdAbout,  window->cmdHelp,      window->cmdExit};
+        return {ui().cmdDelete, ui().cmdVerify, ui().cmdVerifyAll, ui().cmdSave,
+                ui().cmdReport, ui().cmdAbout,  ui().cmdHelp,      ui().cmdExit};
     }
 
     void expectLocked() { MainWindowFixture::expectLocked(lockSet()); }
@@ -103,7 +109,7 @@ TEST_F(VerifyFixture, VerifyRewritesOnlyTheSelectedServerThatMoved)
     startVerifying(hosts);
     select({0, 1});
     resolver->hold = true;
-    window->cmdVerify->click();
+    ui().cmdVerify->click();
 
     ASSERT_EQ(resolver->held(), 2);
     EXPECT_TRUE(parked()) << "the system must not answer from the hosts file";
@@ -152,10 +158,10 @@ TEST_P(VerifyEntry, LeavesTheEntryAndSaveAsExpected)
         resolver->addressesOf.insert("a.example.org", c.answer);
     if (c.modifiedBefore) {
         window->hostTable().setModified(true);
-        window->setCommandEnabled(window->cmdSave, true);
+        window->setCommandEnabled(ui().cmdSave, true);
     }
     select({0});
-    window->cmdVerify->click();
+    ui().cmdVerify->click();
     ASSERT_TRUE(waitUntilUnlocked());
 
     EXPECT_EQ(entries(), QStringList{c.entryAfter});
@@ -182,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VerifyFixture, VerifyWithNothingSelectedParksAndRestoresThenSaysSo)
 {
     startVerifying();
-    window->cmdVerify->click();
+    ui().cmdVerify->click();
     ASSERT_TRUE(waitUntilUnlocked());
 
     EXPECT_EQ(window->hostsPlacement().foundName(), "hosts") << "the file was parked and put back";
@@ -207,7 +213,7 @@ TEST_F(VerifyFixture, VerifyLeavesSelectedOverridesAlone)
         return test::modificationTimeNs(systemDir.path()) != before;
     };
     select({1, 2}); // ads, myhost: the list is sorted
-    window->cmdVerify->click();
+    ui().cmdVerify->click();
     ASSERT_TRUE(waitUntilUnlocked());
     EXPECT_TRUE(resolver->asked.isEmpty());
     EXPECT_FALSE(directoryChanged()) << "nothing to ask, nothing to park";
@@ -216,7 +222,7 @@ TEST_F(VerifyFixture, VerifyLeavesSelectedOverridesAlone)
     EXPECT_TRUE(prompter.boxes().isEmpty());
 
     select({0, 1, 2});
-    window->cmdVerify->click();
+    ui().cmdVerify->click();
     ASSERT_TRUE(waitUntilUnlocked());
     EXPECT_EQ(resolver->asked, QStringList{"a.example.org"});
     EXPECT_EQ(window->report().names(List::Verify), QStringList{"a.example.org"});
@@ -230,20 +236,20 @@ TEST_F(VerifyFixture, VerifyInBackgroundModeReportsEachServerInTheTray)
 {
     startVerifying();
     resolver->addressesOf.remove("c.example.org");
-    window->chkBackground->setChecked(true);
+    ui().chkBackground->setChecked(true);
     select({0, 2});
     resolver->hold = true;
-    window->cmdVerify->click();
+    ui().cmdVerify->click();
     EXPECT_TRUE(window->isHidden());
     finishRun();
 
     EXPECT_EQ(tray.tipHistory,
               (QStringList{"Ready to go...", "Finding Ip address of a.example.org...", "Done!",
                            "Finding Ip address of c.example.org...", "Unknown!", "Ready to go..."}));
-    const qint64 yellow = window->imgKestrixY.cacheKey();
+    const qint64 yellow = window->trayPicture(CommandHost::TrayPicture::Working).cacheKey();
     EXPECT_EQ(tray.iconHistory,
-              (QList<qint64>{window->windowIcon().cacheKey(), yellow, window->imgKestrixG.cacheKey(), yellow,
-                             window->imgKestrixR.cacheKey(), window->imgKestrix.cacheKey()}));
+              (QList<qint64>{window->windowIcon().cacheKey(), yellow, window->trayPicture(CommandHost::TrayPicture::Found).cacheKey(), yellow,
+                             window->trayPicture(CommandHost::TrayPicture::Failed).cacheKey(), window->trayPicture(CommandHost::TrayPicture::Ready).cacheKey()}));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
 }
@@ -253,7 +259,7 @@ TEST_F(VerifyFixture, BothCommandsStopAtAnEmptyTableOrADownLine)
 {
     setLineUp(false);
     start();
-    for (QPushButton *command : {window->cmdVerify, window->cmdVerifyAll}) {
+    for (QPushButton *command : {ui().cmdVerify, ui().cmdVerifyAll}) {
         prompter.clear();
         command->click();
         ASSERT_EQ(prompter.boxes().size(), 1);
@@ -263,7 +269,7 @@ TEST_F(VerifyFixture, BothCommandsStopAtAnEmptyTableOrADownLine)
 
     window->hostTable().add(QStringLiteral("a.example.org"), QStringLiteral("192.0.2.1"));
     writeFile(systemPath("hosts"), "192.0.2.1 a.example.org\n");
-    for (QPushButton *command : {window->cmdVerify, window->cmdVerifyAll}) {
+    for (QPushButton *command : {ui().cmdVerify, ui().cmdVerifyAll}) {
         prompter.clear();
         prompter.script(MsgAnswer::No);
         command->click();
@@ -277,7 +283,7 @@ TEST_F(VerifyFixture, BothCommandsStopAtAnEmptyTableOrADownLine)
     prompter.clear();
     window->setPanel2(QStringLiteral("before"));
     prompter.script(MsgAnswer::No);
-    window->cmdVerifyAll->click();
+    ui().cmdVerifyAll->click();
     EXPECT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].text, "Verify all entries in the Hosts database?");
     EXPECT_EQ(prompter.boxes()[0].title, "Confirmation request");
@@ -292,7 +298,7 @@ TEST_F(VerifyFixture, BothCommandsStopAtAnEmptyTableOrADownLine)
 TEST_F(VerifyFixture, VerifyAllOfOneServerShowsItInTheDialogThenClosesIt)
 {
     startVerifying("192.0.2.1 a.example.org\n");
-    window->chkTop->setChecked(true);
+    ui().chkTop->setChecked(true);
     resolver->hold = true;
     verifyAll();
 
@@ -311,7 +317,7 @@ TEST_F(VerifyFixture, VerifyAllOfOneServerShowsItInTheDialogThenClosesIt)
     EXPECT_TRUE(parked());
 
     finishRun();
-    EXPECT_EQ(window->progressValue(), 0.0);
+    EXPECT_EQ(progressValue(), 0.0);
     EXPECT_EQ(window->panel2(), kDoneAll);
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_TRUE(inPlace());
@@ -326,7 +332,7 @@ TEST_F(VerifyFixture, VerifyAllOfOneServerShowsItInTheDialogThenClosesIt)
 TEST_F(VerifyFixture, TheDialogFitsALongNameInItsFrame)
 {
     start();
-    FrmPercent dialog(*window);
+    FrmPercent dialog;
     const QString longName = QStringLiteral("a-very-long-server-name-of-sixty-characters.example.org.test");
     ASSERT_EQ(longName.size(), 60);
     for (const QString &name : {QStringLiteral("a.example.org"), longName}) {
@@ -350,7 +356,7 @@ TEST_F(VerifyFixture, VerifyAllMovesTheBarAfterEachServer)
     QList<int> bar;
     while (resolver->held() > 0) {
         resolver->releaseOne();
-        values << window->progressValue();
+        values << progressValue();
         if (dialog())
             bar << dialog()->PrbVerAll->value();
     }
@@ -406,31 +412,30 @@ TEST_F(VerifyFixture, AbortAnsweredYesGoesOnFromTheInterruptedServer)
     EXPECT_EQ(dialog(), nullptr);
 }
 
-// The dialog's Abort serves whichever pass its owner tag names.
-TEST_F(VerifyFixture, AbortHoldsAndResumesThePassItsOwnerTagNames)
+// The dialog's Abort serves the pass its progress was made for, whichever
+// command's it is.
+TEST_F(VerifyFixture, AbortHoldsAndResumesThePassItServes)
 {
     startVerifying();
+    BookmarkPass bookmarks(window->hostTable(), window->report(), window->resolver());
+    const QString file = programDir.filePath("bookmarks.html");
+    writeFile(file, "<DT><A HREF=\"http://x1.example.org/\">x1</A>\n<DT><A HREF=\"http://x2.example.org/\">x2</A>\n");
+    ASSERT_TRUE(bookmarks.scanBookmarkFile(file));
     QStringList applied;
-    LookupPipeline &bookmarks = window->pass(QStringLiteral("called by cmdScanBookmarks"));
-    const auto runBookmarks = [&] {
-        LookupPipeline::Steps steps;
-        steps.nameOf = [](qsizetype i) { return QStringList{"a.example.org", "b.example.org"}.at(i); };
-        steps.starting = [](qsizetype) {};
-        steps.apply = [&](qsizetype i, const LookupAnswer &) { applied << QString::number(i); };
-        steps.stopRequested = [&] { return dialog()->stopFlag() == u"Aborted"; };
-        steps.finished = [](bool) {};
-        bookmarks.start(0, 2, 32, std::move(steps));
-    };
+    QObject::connect(&bookmarks, &LookupPass::itemDone,
+                     [&](qsizetype item) { applied << QString::number(item); });
     resolver->hold = true;
 
-    window->percentDialog()->setOwnerTag(QStringLiteral("called by cmdScanBookmarks"));
-    runBookmarks();
+    PassProgress progress(*window, bookmarks, QStringLiteral("Verifying bookmarks - Please wait..."),
+                          BookmarksTab::ownerTag);
+    const auto abortIn = [&](FrmPercent *dialog) { dialog->cmdAbort->click(); };
+    bookmarks.start(32);
     prompter.whileOpen = [&](const ScriptedPrompter::Box &) {
         EXPECT_TRUE(bookmarks.isHeld());
         resolver->releaseOne();
     };
     prompter.script(MsgAnswer::Yes);
-    dialog()->cmdAbort->click();
+    abortIn(progress.dialog());
     EXPECT_TRUE(applied.isEmpty());
     resolver->releaseOne();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks.isRunning(); }));
@@ -438,9 +443,9 @@ TEST_F(VerifyFixture, AbortHoldsAndResumesThePassItsOwnerTagNames)
 
     // No: the same pass stops, and the main window says so.
     applied.clear();
-    runBookmarks();
+    bookmarks.start(32);
     prompter.script(MsgAnswer::No);
-    dialog()->cmdAbort->click();
+    abortIn(progress.dialog());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bookmarks.isRunning(); }));
     EXPECT_TRUE(applied.isEmpty());
     EXPECT_EQ(window->panel2(), kAborted);
@@ -454,19 +459,19 @@ TEST_F(VerifyFixture, VerifyAllInBackgroundModeCountsInTheTrayTip)
         hosts += "192.0.2." + QByteArray::number(i) + " s" + QByteArray::number(i).rightJustified(2, '0') +
                  ".example.org\n";
     startVerifying(hosts);
-    window->chkBackground->setChecked(true);
+    ui().chkBackground->setChecked(true);
     resolver->hold = true;
     verifyAll();
     resolver->releaseOne();
     resolver->releaseOne();
 
     EXPECT_EQ(tray.tip, "Finding Ip address of s03.example.org (3 of 12)...");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixY.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Working).cacheKey());
     EXPECT_TRUE(window->isHidden());
     EXPECT_TRUE(dialog() == nullptr || !dialog()->isVisible()) << "no dialog, no way to stop";
     finishRun();
     EXPECT_EQ(tray.tip, "Ready to go...");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrix.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Ready).cacheKey());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->report().names(List::NotFound).size(), 12);
 }
@@ -498,7 +503,7 @@ TEST_P(VerifyAllWindow, GivesTheSameRunWhateverTheNumberInFlight)
     QStringList seen;
     QObject::connect(&window->report(), &ReportData::appended,
                      [&](ReportData::List, qsizetype, const QString &name) {
-                         seen << name + " " + QString::number(window->progressValue());
+                         seen << name + " " + QString::number(progressValue());
                      });
     resolver->releaseOne();
     resolver->releaseOne();
@@ -515,7 +520,7 @@ TEST_P(VerifyAllWindow, GivesTheSameRunWhateverTheNumberInFlight)
 
     EXPECT_EQ(seen, (QStringList{"a.example.org 0", "b.example.org 0", "c.example.org 16.6667",
                                  "d.example.org 33.3333", "e.example.org 50", "f.example.org 66.6667"}));
-    EXPECT_NEAR(window->progressValue(), 500.0 / 6, 1e-9);
+    EXPECT_NEAR(progressValue(), 500.0 / 6, 1e-9);
     EXPECT_EQ(
         window->report().names(List::Verify),
         (QStringList{"a.example.org", "b.example.org", "d.example.org", "e.example.org", "f.example.org"}));
@@ -646,7 +651,7 @@ TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
     EXPECT_EQ(window->panel2(), kDoneAll);
     EXPECT_TRUE(inPlace());
 
-    window->cmdSave->click();
+    ui().cmdSave->click();
     QByteArray expected = hosts;
     expected.replace("10.0.0.9 moved", "192.0.2.9 moved");
     EXPECT_EQ(readFile(systemPath("hosts")), expected);

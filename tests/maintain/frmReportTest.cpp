@@ -1,8 +1,8 @@
-#include "maintain/frmReport.h"
+#include "gui/maintain/frmReport.h"
 
-#include "app/ListHelpers.h"
-#include "maintain/ReportData.h"
-#include "platform/Twips.h"
+#include "gui/widgets/ListHelpers.h"
+#include "base/maintain/ReportData.h"
+#include "gui/platform/Twips.h"
 #include "support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>

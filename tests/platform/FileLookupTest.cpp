@@ -1,4 +1,4 @@
-#include "platform/FileLookup.h"
+#include "base/platform/FileLookup.h"
 
 #include "support/TestFiles.h"
 

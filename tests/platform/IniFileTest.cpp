@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "base/platform/IniFile.h"
 
 #include "support/TestFiles.h"
 

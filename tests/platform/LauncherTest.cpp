@@ -1,4 +1,4 @@
-#include "platform/Launcher.h"
+#include "base/platform/Launcher.h"
 
 #include "support/RecordingShell.h"
 #include "support/TestFiles.h"

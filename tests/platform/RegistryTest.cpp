@@ -1,6 +1,6 @@
-#include "platform/LinuxRegistry.h"
-#include "platform/Shell.h"
-#include "resolve/Resolver.h"
+#include "base/platform/LinuxRegistry.h"
+#include "base/platform/Shell.h"
+#include "base/resolve/Resolver.h"
 #include "support/MemoryRegistry.h"
 #include "support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "platform/SafeFile.h"
+#include "base/platform/SafeFile.h"
 
 #include "support/FaultyCalls.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,4 @@
-#include "platform/SingleInstance.h"
+#include "base/platform/SingleInstance.h"
 
 #include "support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "platform/TextLines.h"
+#include "base/platform/TextLines.h"
 
 #include <QList>
 #include <gtest/gtest.h>

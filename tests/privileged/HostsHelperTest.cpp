@@ -1,4 +1,4 @@
-#include "hostsdb/HostsHelper.h"
+#include "base/hostsdb/HostsHelper.h"
 
 #include "privileged/StandInLauncher.h"
 #include "support/TestFiles.h"

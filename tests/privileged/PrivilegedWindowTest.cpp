@@ -1,5 +1,5 @@
 #include "app/MainWindowFixture.h"
-#include "hostsdb/HostsHelper.h"
+#include "base/hostsdb/HostsHelper.h"
 #include "privileged/StandInLauncher.h"
 #include "support/Unprivileged.h"
 
@@ -53,7 +53,7 @@ protected:
     {
         startWithHosts(kOld);
         window->hostTable().add("www.example.org", "192.0.2.7");
-        window->setCommandEnabled(window->cmdSave, true);
+        window->setCommandEnabled(ui().cmdSave, true);
     }
 
     QString call(const char *operation) const
@@ -85,7 +85,7 @@ TEST_P(SaveThroughHelper, SendsTheTableAndReportsTheOutcome)
     standIn->setMode(c.mode);
     {
         test::Unprivileged asUser;
-        window->cmdSave->click();
+        ui().cmdSave->click();
     }
 
     EXPECT_EQ(standIn->calls(), QStringList{call("save")});
@@ -94,8 +94,8 @@ TEST_P(SaveThroughHelper, SendsTheTableAndReportsTheOutcome)
     EXPECT_EQ(QFile::exists(systemPath("hosts.bak")), saved);
     EXPECT_EQ(entries(), (QStringList{"localhost/127.0.0.1", "www.example.org/192.0.2.7"}));
     EXPECT_EQ(window->hostTable().isModified(), !saved);
-    EXPECT_EQ(window->cmdSave->isEnabled(), !saved);
-    EXPECT_EQ(window->mnuSave->isEnabled(), !saved);
+    EXPECT_EQ(ui().cmdSave->isEnabled(), !saved);
+    EXPECT_EQ(ui().mnuSave->isEnabled(), !saved);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     if (c.reason) {
         ASSERT_EQ(prompter.boxes().size(), 1) << boxList();
@@ -127,7 +127,7 @@ TEST_F(PrivilegedWindow, TheHelperIsGivenTheMergedFile)
     standIn->setMode(Mode::Act);
     {
         test::Unprivileged asUser;
-        window->cmdSave->click();
+        ui().cmdSave->click();
     }
     const QByteArray merged = theirs + "# Added by Kestrix\n192.0.2.7 www.example.org\n";
     EXPECT_EQ(standIn->lastInput(), merged);
@@ -159,7 +159,7 @@ TEST_P(ExitThroughHelper, OnlyASaveThatHappenedLetsTheProgramEnd)
     prompter.script(MsgAnswer::Yes);
     {
         test::Unprivileged asUser;
-        window->cmdExit->click();
+        ui().cmdExit->click();
     }
     EXPECT_EQ(standIn->operations(), QStringList{"save"});
     EXPECT_EQ(prompter.boxes().size(), c.boxes) << boxList();
@@ -186,7 +186,7 @@ TEST_F(PrivilegedWindow, CloseWhileSavingIsIgnored)
         window.get(), [this] { window->close(); }, Qt::QueuedConnection);
     {
         test::Unprivileged asUser;
-        window->cmdSave->click();
+        ui().cmdSave->click();
     }
     EXPECT_EQ(standIn->operations(), QStringList{"save"});
     EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
@@ -223,7 +223,7 @@ TEST_P(VerifyThroughHelper, ParksAndRestoresAroundTheLookups)
     standIn->setMode(c.park);
     {
         test::Unprivileged asUser;
-        window->cmdVerify->click();
+        ui().cmdVerify->click();
     }
     ASSERT_EQ(resolver->held(), 1);
     EXPECT_EQ(standIn->operations(), QStringList{"park"});
@@ -287,7 +287,7 @@ TEST_F(PrivilegedWindow, ParkThroughTheHelperNamesTheOlderFileItKeptAside)
     standIn->setMode(Mode::Act);
     {
         test::Unprivileged asUser;
-        window->cmdVerify->click();
+        ui().cmdVerify->click();
         finishRun();
     }
     EXPECT_EQ(standIn->operations(), (QStringList{"park", "restore"}));
@@ -388,8 +388,8 @@ TEST_F(PrivilegedWindow, WritableDirectoryNeverStartsTheLauncher)
     writeFile(systemPath("Hosts.kex"), kOld);
     start();
     window->hostTable().add("www.example.org", "192.0.2.7");
-    window->setCommandEnabled(window->cmdSave, true);
-    window->cmdSave->click();
+    window->setCommandEnabled(ui().cmdSave, true);
+    ui().cmdSave->click();
     window->DisableHostsFile();
     EXPECT_TRUE(window->hostsPlacement().isParked());
     window->RestoreHostsFile();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hostsdb/HostsHelper.h"
+#include "base/hostsdb/HostsHelper.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
-#include "app/StatusIndicator.h"
-#include "maintain/ReportData.h"
+#include "gui/app/StatusIndicator.h"
+#include "base/maintain/ReportData.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
 
@@ -42,12 +42,12 @@ protected:
     // Types the input and presses Enter, as the user does.
     void add(const QString &input)
     {
-        window->txtHostName->setFocus();
-        window->txtHostName->setPlainText(input);
-        QTest::keyClick(window->txtHostName, Qt::Key_Return);
+        ui().txtHostName->setFocus();
+        ui().txtHostName->setPlainText(input);
+        QTest::keyClick(ui().txtHostName, Qt::Key_Return);
     }
 
-    void backgroundMode() { window->chkBackground->setChecked(true); }
+    void backgroundMode() { ui().chkBackground->setChecked(true); }
 };
 
 // One run of the add command and everything it leaves behind.
@@ -81,7 +81,7 @@ TEST_P(AddRun, LeavesTheTableReportAndIndicatorAsExpected)
     const AddCase &c = GetParam();
     startAdding(c.hosts);
     if (c.findDns)
-        window->optFindDns->setChecked(true);
+        ui().optFindDns->setChecked(true);
     if (c.background)
         backgroundMode();
     add(c.input);
@@ -91,8 +91,8 @@ TEST_P(AddRun, LeavesTheTableReportAndIndicatorAsExpected)
     EXPECT_EQ(entries(), c.entries);
     EXPECT_EQ(window->panel1(), c.panel1);
     EXPECT_EQ(window->panel2(), c.panel2);
-    EXPECT_EQ(window->lblAction->text(), c.action);
-    EXPECT_EQ(window->indicator()->light(), c.light);
+    EXPECT_EQ(ui().lblAction->text(), c.action);
+    EXPECT_EQ(addTab()->indicator()->light(), c.light);
     EXPECT_EQ(window->report().names(List::Add), c.added);
     EXPECT_EQ(window->report().intTotAdd(), c.added.size());
     EXPECT_EQ(window->report().names(List::NotFound), c.notFound);
@@ -105,23 +105,23 @@ TEST_P(AddRun, LeavesTheTableReportAndIndicatorAsExpected)
     if (c.background) {
         EXPECT_EQ(tray.tip, c.trayTip);
     }
-    EXPECT_EQ(window->txtHostName->toPlainText(), c.box);
+    EXPECT_EQ(ui().txtHostName->toPlainText(), c.box);
 
     // The end of every run: unlocked, Save only for a changed table, Report
     // once there is something to report, OK until the next edit.
-    EXPECT_FALSE(window->cmdOK->isEnabled());
-    EXPECT_EQ(window->cmdSave->isEnabled(), !c.added.isEmpty());
-    EXPECT_EQ(window->mnuSave->isEnabled(), !c.added.isEmpty());
-    EXPECT_EQ(window->cmdReport->isEnabled(), !(c.added.isEmpty() && c.notFound.isEmpty()));
-    EXPECT_EQ(window->mnuReport->isEnabled(), window->cmdReport->isEnabled());
-    for (QPushButton *b : {window->cmdAbout, window->cmdHelp, window->cmdExit})
+    EXPECT_FALSE(ui().cmdOK->isEnabled());
+    EXPECT_EQ(ui().cmdSave->isEnabled(), !c.added.isEmpty());
+    EXPECT_EQ(ui().mnuSave->isEnabled(), !c.added.isEmpty());
+    EXPECT_EQ(ui().cmdReport->isEnabled(), !(c.added.isEmpty() && c.notFound.isEmpty()));
+    EXPECT_EQ(ui().mnuReport->isEnabled(), ui().cmdReport->isEnabled());
+    for (QPushButton *b : {ui().cmdAbout, ui().cmdHelp, ui().cmdExit})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    for (QAction *a : {window->mnuAbout, window->mnuHelp, window->mnuExit})
+    for (QAction *a : {ui().mnuAbout, ui().mnuHelp, ui().mnuExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->focusWidget(), window->txtHostName);
-    EXPECT_EQ(window->txtHostName->textCursor().selectedText(), c.box);
+    EXPECT_EQ(window->focusWidget(), ui().txtHostName);
+    EXPECT_EQ(ui().txtHostName->textCursor().selectedText(), c.box);
     EXPECT_EQ(prompter.unexpected(), 0);
 }
 
@@ -194,23 +194,23 @@ TEST_F(AddFixture, WhileALookUpWaitsTheWindowIsLockedAndShowsTheLine)
 
     ASSERT_EQ(resolver->held(), 1);
     EXPECT_FALSE(window->isEnabled());
-    for (QPushButton *b : {window->cmdOK, window->cmdSave, window->cmdReport, window->cmdAbout,
-                           window->cmdHelp, window->cmdExit})
+    for (QPushButton *b : {ui().cmdOK, ui().cmdSave, ui().cmdReport, ui().cmdAbout,
+                           ui().cmdHelp, ui().cmdExit})
         EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
     for (QAction *a :
-         {window->mnuSave, window->mnuReport, window->mnuAbout, window->mnuHelp, window->mnuExit})
+         {ui().mnuSave, ui().mnuReport, ui().mnuAbout, ui().mnuHelp, ui().mnuExit})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    EXPECT_EQ(window->indicator()->light(), Light::Yellow);
-    EXPECT_EQ(window->lblAction->text(), "Finding Ip address...");
+    EXPECT_EQ(addTab()->indicator()->light(), Light::Yellow);
+    EXPECT_EQ(ui().lblAction->text(), "Finding Ip address...");
     // The locked window still shows the light in its colour, not greyed out.
-    const QImage light = window->imgYellow->grab().toImage();
+    const QImage light = ui().imgYellow->grab().toImage();
     const QColor middle = light.pixelColor(light.rect().center());
     EXPECT_GT(middle.red() - middle.blue(), 80) << middle.name().toStdString();
     EXPECT_EQ(window->panel2(), "Request 1 of 5 - Please wait...");
-    EXPECT_EQ(window->txtHostName->toPlainText(), "a.example.org");
-    EXPECT_EQ(window->txtBckHostName->toPlainText().count(u'\n'), 4);
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "a.example.org");
+    EXPECT_EQ(ui().txtBckHostName->toPlainText().count(u'\n'), 4);
 
     // Esc and the title bar cannot end the program under a running command.
     window->close();
@@ -219,7 +219,7 @@ TEST_F(AddFixture, WhileALookUpWaitsTheWindowIsLockedAndShowsTheLine)
     ASSERT_TRUE(resolver->releaseOne());
     ASSERT_EQ(resolver->held(), 1);
     EXPECT_EQ(window->panel2(), "Request 2 of 5 - Please wait...");
-    EXPECT_EQ(window->txtHostName->toPlainText(), "nx.example.org");
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "nx.example.org");
     EXPECT_FALSE(window->isEnabled());
     EXPECT_EQ(window->report().names(List::Add), QStringList{"a.example.org"});
 
@@ -249,13 +249,13 @@ TEST_F(AddFixture, InBackgroundModeTheRunHidesTheWindowAndReportsThroughTheTray)
     EXPECT_TRUE(window->isHidden());
     EXPECT_TRUE(tray.shown);
     EXPECT_EQ(tray.tip, "Finding Ip address of a.example.org...");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixY.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Working).cacheKey());
     ASSERT_TRUE(resolver->releaseOne());
     // The answer's tray state gives way at once to the next line's.
     EXPECT_EQ(tray.tip, "Finding Ip address of nx.example.org...");
     ASSERT_TRUE(resolver->releaseOne());
     EXPECT_EQ(tray.tip, "Unknown!");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrixR.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Failed).cacheKey());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isEnabled());
@@ -267,14 +267,14 @@ TEST_F(AddFixture, NothingToAddOrNoLineChangesNothing)
     const auto expectUntouched = [&] {
         EXPECT_TRUE(resolver->asked.isEmpty());
         EXPECT_TRUE(window->isEnabled());
-        EXPECT_TRUE(window->cmdOK->isEnabled());
-        EXPECT_FALSE(window->cmdReport->isEnabled());
+        EXPECT_TRUE(ui().cmdOK->isEnabled());
+        EXPECT_FALSE(ui().cmdReport->isEnabled());
         EXPECT_EQ(window->report().sum(), 0);
-        EXPECT_EQ(window->indicator()->light(), Light::Gray);
+        EXPECT_EQ(addTab()->indicator()->light(), Light::Gray);
         EXPECT_EQ(entries(), QStringList{"b.example.org/10.0.0.1"});
     };
 
-    window->cmdOK_Click();
+    addTab()->cmdOK_Click();
     ASSERT_EQ(prompter.boxes().size(), 1);
     EXPECT_EQ(prompter.boxes()[0].text, "No server specified!");
     EXPECT_EQ(prompter.boxes()[0].icon, MsgIcon::Warning);
@@ -282,13 +282,13 @@ TEST_F(AddFixture, NothingToAddOrNoLineChangesNothing)
     expectUntouched();
 
     // With another tab in front Enter does nothing at all.
-    window->txtHostName->setPlainText(QStringLiteral("a.example.org"));
-    window->SSTab1->setCurrentIndex(1);
-    window->cmdOK_Click();
+    ui().txtHostName->setPlainText(QStringLiteral("a.example.org"));
+    ui().SSTab1->setCurrentIndex(1);
+    addTab()->cmdOK_Click();
     EXPECT_EQ(prompter.boxes().size(), 1);
     expectUntouched();
 
-    window->SSTab1->setCurrentIndex(0);
+    ui().SSTab1->setCurrentIndex(0);
     setLineUp(false);
     prompter.script(MsgAnswer::No);
     add("a.example.org");
@@ -303,15 +303,15 @@ TEST_F(AddFixture, SaveStaysOfferedAfterAFruitlessRunOnAChangedTable)
     startAdding();
     add("a.example.org");
     finishRun();
-    ASSERT_TRUE(window->cmdSave->isEnabled());
+    ASSERT_TRUE(ui().cmdSave->isEnabled());
     add("nx.example.org");
     finishRun();
-    EXPECT_TRUE(window->cmdSave->isEnabled());
+    EXPECT_TRUE(ui().cmdSave->isEnabled());
     // Saved, the next fruitless run leaves Save off.
     window->cmdSave_Click();
     add("ny.example.org");
     finishRun();
-    EXPECT_FALSE(window->cmdSave->isEnabled());
+    EXPECT_FALSE(ui().cmdSave->isEnabled());
 }
 
 // The program's own resolver against a real name server on 127.0.0.1.
@@ -374,7 +374,7 @@ TEST_F(AddFixture, NameServerThatRefusesCountsAsNotFound)
     ASSERT_TRUE(showActive());
     add("mail.example.org");
     ASSERT_TRUE(waitUntilUnlocked(12000));
-    EXPECT_EQ(window->lblAction->text(), "Unknown!");
+    EXPECT_EQ(ui().lblAction->text(), "Unknown!");
     EXPECT_EQ(window->report().names(List::NotFound), QStringList{"mail.example.org"});
     EXPECT_EQ(window->report().intTotNotFound(), 1);
     EXPECT_TRUE(prompter.boxes().isEmpty());

@@ -1,4 +1,4 @@
-#include "resolve/AnswerChecks.h"
+#include "base/resolve/AnswerChecks.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
-#include "resolve/Connection.h"
+#include "base/resolve/Connection.h"
 
-#include "platform/Prompter.h"
+#include "support/ScriptedPrompter.h"
 #include "support/MemoryRegistry.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingShell.h"

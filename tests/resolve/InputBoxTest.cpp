@@ -1,7 +1,7 @@
-#include "resolve/InputBox.h"
+#include "gui/app/AddTab.h"
 
 #include "app/MainWindowFixture.h"
-#include "app/StatusIndicator.h"
+#include "gui/app/StatusIndicator.h"
 #include "support/QtPrinters.h"
 
 #include <QCheckBox>
@@ -25,16 +25,16 @@ protected:
     // Puts the indicator and panel 2 somewhere other than ready.
     void showFailure()
     {
-        window->indicator()->showFailed(QStringLiteral("Unknown!"));
+        addTab()->indicator()->showFailed(QStringLiteral("Unknown!"));
         window->setPanel2(QStringLiteral("Unknown probably due typing mistake or connection failed"));
     }
 
     void expectReady()
     {
-        EXPECT_EQ(window->indicator()->light(), Light::Gray);
-        EXPECT_TRUE(window->imgGray->isVisibleTo(window.get()));
-        EXPECT_FALSE(window->imgRed->isVisibleTo(window.get()));
-        EXPECT_EQ(window->lblAction->text(), "Ready to go...");
+        EXPECT_EQ(addTab()->indicator()->light(), Light::Gray);
+        EXPECT_TRUE(ui().imgGray->isVisibleTo(window.get()));
+        EXPECT_FALSE(ui().imgRed->isVisibleTo(window.get()));
+        EXPECT_EQ(ui().lblAction->text(), "Ready to go...");
         EXPECT_EQ(window->panel2(), "");
     }
 };
@@ -43,49 +43,49 @@ TEST_F(InputBoxTest, StartsInFindIpModeWithAnEmptyFocusedBoxAndOkOffered)
 {
     start();
     ASSERT_TRUE(showActive());
-    EXPECT_TRUE(window->optFindIp->isChecked());
-    EXPECT_EQ(window->lblHostName->text(), kIpPrompt);
-    EXPECT_EQ(window->txtHostName->toPlainText(), "");
-    EXPECT_TRUE(window->txtHostName->hasFocus());
+    EXPECT_TRUE(ui().optFindIp->isChecked());
+    EXPECT_EQ(ui().lblHostName->text(), kIpPrompt);
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "");
+    EXPECT_TRUE(ui().txtHostName->hasFocus());
     // OK on the empty box is how the user learns that a name is needed.
-    EXPECT_TRUE(window->cmdOK->isEnabled());
+    EXPECT_TRUE(ui().cmdOK->isEnabled());
 }
 
 TEST_F(InputBoxTest, ModeButtonsChangeThePromptAndEmptyTheBox)
 {
     start();
     ASSERT_TRUE(showActive());
-    QTest::keyClicks(window->txtHostName, "www.example.org");
+    QTest::keyClicks(ui().txtHostName, "www.example.org");
     showFailure();
 
-    QTest::mouseClick(window->optFindDns, Qt::LeftButton);
-    EXPECT_EQ(window->lblHostName->text(), kDnsPrompt);
-    EXPECT_EQ(window->txtHostName->toPlainText(), "");
-    EXPECT_FALSE(window->cmdOK->isEnabled());
+    QTest::mouseClick(ui().optFindDns, Qt::LeftButton);
+    EXPECT_EQ(ui().lblHostName->text(), kDnsPrompt);
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "");
+    EXPECT_FALSE(ui().cmdOK->isEnabled());
     expectReady();
 
-    QTest::keyClicks(window->txtHostName, "192.0.2.1");
-    QTest::mouseClick(window->optFindIp, Qt::LeftButton);
-    EXPECT_EQ(window->lblHostName->text(), kIpPrompt);
-    EXPECT_EQ(window->txtHostName->toPlainText(), "");
+    QTest::keyClicks(ui().txtHostName, "192.0.2.1");
+    QTest::mouseClick(ui().optFindIp, Qt::LeftButton);
+    EXPECT_EQ(ui().lblHostName->text(), kIpPrompt);
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "");
 }
 
 TEST_F(InputBoxTest, EveryChangeMakesTheIndicatorReadyAndOffersOkOnlyForText)
 {
     start();
     ASSERT_TRUE(showActive());
-    window->txtHostName->setFocus();
+    ui().txtHostName->setFocus();
     showFailure();
-    QTest::keyClick(window->txtHostName, Qt::Key_A);
+    QTest::keyClick(ui().txtHostName, Qt::Key_A);
     expectReady();
-    EXPECT_TRUE(window->cmdOK->isEnabled());
+    EXPECT_TRUE(ui().cmdOK->isEnabled());
 
     showFailure();
-    QTest::keyClick(window->txtHostName, Qt::Key_Backspace);
+    QTest::keyClick(ui().txtHostName, Qt::Key_Backspace);
     expectReady();
-    EXPECT_FALSE(window->cmdOK->isEnabled());
-    QTest::keyClick(window->txtHostName, Qt::Key_B);
-    EXPECT_TRUE(window->cmdOK->isEnabled());
+    EXPECT_FALSE(ui().cmdOK->isEnabled());
+    QTest::keyClick(ui().txtHostName, Qt::Key_B);
+    EXPECT_TRUE(ui().cmdOK->isEnabled());
 }
 
 TEST_F(InputBoxTest, InBackgroundModeAChangeResetsTheTray)
@@ -99,39 +99,39 @@ TEST_F(InputBoxTest, InBackgroundModeAChangeResetsTheTray)
     ASSERT_TRUE(tray.shown);
 
     window->setTrayTip(QStringLiteral("Unknown!"));
-    window->SetTrayIcon(window->imgKestrixR);
-    window->txtHostName->setPlainText(QStringLiteral("a"));
+    window->SetTrayIcon(window->trayPicture(CommandHost::TrayPicture::Failed));
+    ui().txtHostName->setPlainText(QStringLiteral("a"));
     EXPECT_EQ(tray.tip, "Unknown!") << "background mode is off: the tray is left alone";
 
-    window->chkBackground->setChecked(true);
-    window->txtHostName->setPlainText(QStringLiteral("ab"));
+    ui().chkBackground->setChecked(true);
+    ui().txtHostName->setPlainText(QStringLiteral("ab"));
     EXPECT_EQ(tray.tip, "Ready to go...");
-    EXPECT_EQ(tray.icon.cacheKey(), window->imgKestrix.cacheKey());
+    EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Ready).cacheKey());
 }
 
 TEST_F(InputBoxTest, FocusSelectsTheWholeText)
 {
     start();
     ASSERT_TRUE(showActive());
-    window->cmdExit->setFocus();
-    window->txtHostName->setPlainText(QStringLiteral("www.example.org\nnews.example.org"));
-    window->txtHostName->setFocus();
-    EXPECT_EQ(window->txtHostName->textCursor().selectedText(), QStringLiteral("www.example.org") +
+    ui().cmdExit->setFocus();
+    ui().txtHostName->setPlainText(QStringLiteral("www.example.org\nnews.example.org"));
+    ui().txtHostName->setFocus();
+    EXPECT_EQ(ui().txtHostName->textCursor().selectedText(), QStringLiteral("www.example.org") +
                                                                     QChar::ParagraphSeparator +
                                                                     QStringLiteral("news.example.org"));
     // So typing replaces the previous input.
-    QTest::keyClicks(window->txtHostName, "ftp.example.org");
-    EXPECT_EQ(window->txtHostName->toPlainText(), "ftp.example.org");
+    QTest::keyClicks(ui().txtHostName, "ftp.example.org");
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "ftp.example.org");
 }
 
 TEST_F(InputBoxTest, TextDroppedFromAnotherProgramLandsInTheBox)
 {
     start();
     ASSERT_TRUE(showActive());
-    EXPECT_TRUE(window->txtHostName->acceptDrops());
+    EXPECT_TRUE(ui().txtHostName->acceptDrops());
     QMimeData data;
     data.setText(QStringLiteral("news.example.org"));
-    QWidget *target = window->txtHostName->viewport();
+    QWidget *target = ui().txtHostName->viewport();
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
@@ -140,8 +140,8 @@ TEST_F(InputBoxTest, TextDroppedFromAnotherProgramLandsInTheBox)
     QCoreApplication::sendEvent(target, &move);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
-    EXPECT_EQ(window->txtHostName->toPlainText(), "news.example.org");
-    EXPECT_TRUE(window->cmdOK->isEnabled());
+    EXPECT_EQ(ui().txtHostName->toPlainText(), "news.example.org");
+    EXPECT_TRUE(ui().cmdOK->isEnabled());
 }
 
 struct LinesCase

@@ -1,4 +1,4 @@
-#include "resolve/LookupWindow.h"
+#include "base/resolve/LookupWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "resolve/AresResolver.h"
+#include "base/resolve/AresResolver.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
 

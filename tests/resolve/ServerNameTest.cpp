@@ -1,6 +1,6 @@
-#include "resolve/ServerName.h"
+#include "base/resolve/ServerName.h"
 
-#include "resolve/AnswerChecks.h"
+#include "base/resolve/AnswerChecks.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resolve/Resolver.h"
+#include "base/resolve/Resolver.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SafeFile.h"
+#include "base/platform/SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Registry.h"
+#include "base/platform/Registry.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Shell.h"
+#include "base/platform/Shell.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hostsdb/HostTable.h"
+#include "base/hostsdb/HostTable.h"
 
 #include <QByteArray>
 

@@ -1,0 +1,507 @@
+#include "base/hostsdb/HostTable.h"
+
+#include "base/hostsdb/HostsFile.h"
+#include "base/platform/HugePages.h"
+#include "base/platform/TextLines.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <memory>
+#include <netinet/in.h>
+#include <system_error>
+#include <thread>
+
+namespace kestrix {
+
+namespace {
+
+inline unsigned char foldCase(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+bool startsWithFolded(QByteArrayView text, QByteArrayView prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (foldCase(uchar(text[i])) != foldCase(uchar(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+// Names are sorted on keys of 16 bytes at a time, folded and packed
+// big-endian into two integers, so that comparisons stay in the key array
+// instead of reaching into the text for every name. Names that agree in those
+// bytes are given their next 16 bytes and sorted among themselves again; each
+// name is read once per round, however often it is compared.
+// Bytes past a name's end pack as zero, so two names that agree on every
+// packed byte differ at most by trailing NULs: the shorter comes first, and
+// equal names keep their file order, as a stable sort leaves them.
+struct SortKey
+{
+    std::uint64_t head;
+    std::uint64_t next;
+    std::uint32_t entry;
+    std::uint32_t length;
+};
+
+constexpr qsizetype kKeyBytes = 16;
+
+std::uint64_t packFolded(const char *bytes, qsizetype size)
+{
+    std::uint64_t packed = 0;
+    for (qsizetype i = 0; i < 8; ++i)
+        packed = (packed << 8) | (i < size ? foldCase(uchar(bytes[i])) : 0);
+    return packed;
+}
+
+void setKey(SortKey &key, QByteArrayView name, qsizetype depth)
+{
+    const qsizetype left = name.size() - depth;
+    key.head = left > 0 ? packFolded(name.data() + depth, left) : 0;
+    key.next = left > 8 ? packFolded(name.data() + depth + 8, left - 8) : 0;
+}
+
+bool keyBefore(const SortKey &a, const SortKey &b)
+{
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.next != b.next)
+        return a.next < b.next;
+    if (a.length != b.length)
+        return a.length < b.length;
+    return a.entry < b.entry;
+}
+
+bool samePrefix(const SortKey &a, const SortKey &b)
+{
+    return a.head == b.head && a.next == b.next;
+}
+
+// Sorts keys by their names. The runs still to be told apart by later bytes
+// wait on a list rather than the stack: two long names that agree far into
+// themselves would otherwise take a call per 16 bytes.
+template <typename NameOf> void sortKeys(SortKey *first, SortKey *last, const NameOf &nameOf)
+{
+    struct Range
+    {
+        SortKey *first;
+        SortKey *last;
+        qsizetype depth; // the names agree on this many bytes
+    };
+    std::vector<Range> todo{{first, last, 0}};
+    while (!todo.empty()) {
+        const Range range = todo.back();
+        todo.pop_back();
+        std::sort(range.first, range.last, keyBefore);
+        const qsizetype depth = range.depth + kKeyBytes;
+        for (SortKey *run = range.first; run != range.last;) {
+            SortKey *end = run + 1;
+            bool longer = run->length > depth;
+            for (; end != range.last && samePrefix(*run, *end); ++end)
+                longer = longer || end->length > depth;
+            // A run whose names all end within these bytes is already in order.
+            if (end - run > 1 && longer) {
+                for (SortKey *key = run; key != end; ++key)
+                    setKey(*key, nameOf(key->entry), depth);
+                todo.push_back({run, end, depth});
+            }
+            run = end;
+        }
+    }
+}
+
+// Below this many entries a second thread costs more than it saves.
+constexpr size_t kParallelSortFrom = 32768;
+
+} // namespace
+
+bool isOverrideAddress(QByteArrayView address)
+{
+    // INET6_ADDRSTRLEN with room for the NUL; anything longer is no address.
+    char text[48];
+    if (address.size() >= qsizetype(sizeof text))
+        return false;
+    std::memcpy(text, address.data(), size_t(address.size()));
+    text[address.size()] = '\0';
+
+    const auto v4Override = [](const std::uint8_t *b) {
+        return b[0] == 127 || (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0);
+    };
+    in_addr v4;
+    if (::inet_pton(AF_INET, text, &v4) == 1)
+        return v4Override(reinterpret_cast<const std::uint8_t *>(&v4));
+    in6_addr v6;
+    if (::inet_pton(AF_INET6, text, &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v4Override(v6.s6_addr + 12);
+}
+
+int compareNames(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = int(foldCase(uchar(a[i]))) - int(foldCase(uchar(b[i])));
+        if (d != 0)
+            return d;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+HostTable::HostTable(QObject *parent) : QAbstractListModel(parent) {}
+
+int HostTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(count());
+}
+
+QVariant HostTable::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return name(index.row());
+    case EntryTextRole:
+        return entryText(index.row());
+    case AddressRole:
+        return address(index.row());
+    default:
+        return {};
+    }
+}
+
+QByteArrayView HostTable::nameOf(const Entry &e) const
+{
+    return QByteArrayView(m_text.constData() + e.nameOffset, e.nameLength);
+}
+
+const HostTable::Entry &HostTable::entryAt(qsizetype i) const
+{
+    return m_entries[size_t(i < m_gapAt ? i : i + m_gapSize)];
+}
+
+QByteArrayView HostTable::nameBytes(qsizetype i) const
+{
+    return nameOf(entryAt(i));
+}
+
+QByteArrayView HostTable::addressBytes(qsizetype i) const
+{
+    const Entry &e = entryAt(i);
+    return QByteArrayView(m_text.constData() + e.addressOffset, e.addressLength);
+}
+
+QString HostTable::name(qsizetype i) const
+{
+    return fromFileText(nameBytes(i));
+}
+
+QString HostTable::address(qsizetype i) const
+{
+    return fromFileText(addressBytes(i));
+}
+
+QString HostTable::entryText(qsizetype i) const
+{
+    return name(i) + u'/' + address(i);
+}
+
+void HostTable::reset(Content content)
+{
+    beginResetModel();
+    m_text = std::move(content.text);
+    m_fileSize = std::uint32_t(m_text.size());
+    m_entries = std::move(content.entries);
+    // In file order the names are read one after the other; sorted, each
+    // would be a jump through the text.
+    indexAllNames();
+    sortEntries();
+    m_current = -1;
+    endResetModel();
+    setModified(false);
+}
+
+void HostTable::adoptText(QByteArray text, std::vector<Entry> entries)
+{
+    Q_ASSERT(entries.size() == size_t(count()));
+    m_text = std::move(text);
+    m_fileSize = std::uint32_t(m_text.size());
+    m_entries = std::move(entries);
+}
+
+namespace {
+
+// The single names of a line that holds several, or a comment: its name up
+// to the comment, split at blanks and tabs. Nothing for a line of one name
+// alone, which the sorted table finds by itself.
+template <typename Each> void forEachSingleName(QByteArrayView name, const Each &each)
+{
+    using HostsFile::isBlank;
+    const qsizetype comment = name.indexOf('#');
+    if (comment < 0 && std::none_of(name.begin(), name.end(), isBlank))
+        return;
+    if (comment >= 0)
+        name = name.first(comment);
+    for (qsizetype at = 0; at < name.size();) {
+        while (at < name.size() && isBlank(name[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < name.size() && !isBlank(name[end]))
+            ++end;
+        if (end > at)
+            each(name.sliced(at, end - at));
+        at = end;
+    }
+}
+
+QByteArray folded(QByteArrayView name)
+{
+    QByteArray out(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = char(foldCase(uchar(name[i])));
+    return out;
+}
+
+} // namespace
+
+void HostTable::indexNames(const Entry &e, int delta)
+{
+    forEachSingleName(nameOf(e), [&](QByteArrayView single) {
+        const QByteArray key = folded(single);
+        const qsizetype now = m_names.value(key) + delta;
+        if (now > 0)
+            m_names.insert(key, now);
+        else
+            m_names.remove(key);
+    });
+}
+
+void HostTable::indexAllNames()
+{
+    m_names.clear();
+    for (const Entry &e : m_entries)
+        indexNames(e, +1);
+}
+
+void HostTable::sortEntries()
+{
+    const size_t n = m_entries.size();
+    auto keys = std::make_unique_for_overwrite<SortKey[]>(n);
+    adviseHugePages(keys.get(), n * sizeof(SortKey));
+    for (size_t i = 0; i < n; ++i) {
+        const QByteArrayView name = nameOf(m_entries[i]);
+        setKey(keys[i], name, 0);
+        keys[i].entry = std::uint32_t(i);
+        keys[i].length = std::uint32_t(name.size());
+    }
+    const auto nameAt = [this](std::uint32_t entry) { return nameOf(m_entries[entry]); };
+    SortKey *const first = keys.get();
+    SortKey *const last = first + n;
+    if (n >= kParallelSortFrom && std::thread::hardware_concurrency() > 1) {
+        // Split near the median at a change of key, so that no run of equal
+        // keys, still to be told apart by later bytes, straddles the halves.
+        SortKey *middle = first + n / 2;
+        std::nth_element(first, middle, last, keyBefore);
+        const SortKey pivot = *middle;
+        SortKey *split = std::partition(middle, last, [&](const SortKey &k) { return samePrefix(k, pivot); });
+        std::thread lower;
+        try {
+            lower = std::thread([&] { sortKeys(first, split, nameAt); });
+        } catch (const std::system_error &) {
+            sortKeys(first, split, nameAt); // no thread to be had: one after the other
+        }
+        sortKeys(split, last, nameAt);
+        if (lower.joinable())
+            lower.join();
+    } else {
+        sortKeys(first, last, nameAt);
+    }
+
+    // The entries are gathered in their new order into the key array's own
+    // memory, each over keys already read (an entry is smaller than a key),
+    // and copied back in one go: a second entry array would be the largest
+    // allocation of the whole load, and moving them in place, cycle by cycle,
+    // waits on one cache miss after another.
+    static_assert(sizeof(Entry) <= sizeof(SortKey));
+    auto *gathered = reinterpret_cast<unsigned char *>(keys.get());
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(gathered + i * sizeof(Entry), &m_entries[keys[i].entry], sizeof(Entry));
+    if (n > 0)
+        std::memcpy(m_entries.data(), gathered, n * sizeof(Entry));
+}
+
+std::uint32_t HostTable::store(QByteArrayView bytes)
+{
+    const auto offset = std::uint32_t(m_text.size());
+    m_text.append(bytes);
+    return offset;
+}
+
+qsizetype HostTable::upperBound(QByteArrayView name) const
+{
+    auto it = std::upper_bound(
+        m_entries.begin(), m_entries.end(), name,
+        [this](QByteArrayView key, const Entry &e) { return compareNames(key, nameOf(e)) < 0; });
+    return it - m_entries.begin();
+}
+
+qsizetype HostTable::lowerBound(QByteArrayView name) const
+{
+    auto it = std::lower_bound(
+        m_entries.begin(), m_entries.end(), name,
+        [this](const Entry &e, QByteArrayView key) { return compareNames(nameOf(e), key) < 0; });
+    return it - m_entries.begin();
+}
+
+qsizetype HostTable::add(const QString &name, const QString &address)
+{
+    const QByteArray nameBytes = toFileText(name);
+    const QByteArray addressBytes = toFileText(address);
+    Entry e;
+    e.nameOffset = store(nameBytes);
+    e.nameLength = std::uint32_t(nameBytes.size());
+    e.addressOffset = store(addressBytes);
+    e.addressLength = std::uint32_t(addressBytes.size());
+
+    const qsizetype at = upperBound(nameBytes);
+    beginInsertRows({}, int(at), int(at));
+    m_entries.insert(m_entries.begin() + at, e);
+    endInsertRows();
+    indexNames(e, +1);
+    setModified(true);
+    return at;
+}
+
+void HostTable::removeAt(qsizetype i)
+{
+    indexNames(m_entries[size_t(i)], -1);
+    beginRemoveRows({}, int(i), int(i));
+    m_entries.erase(m_entries.begin() + i);
+    endRemoveRows();
+    if (m_current >= count())
+        m_current = -1;
+    setModified(true);
+}
+
+void HostTable::removeEntries(const std::vector<qsizetype> &rows)
+{
+    if (rows.empty())
+        return;
+    for (qsizetype row : rows)
+        indexNames(m_entries[size_t(row)], -1);
+    // Erasing run by run would move the whole tail once per run. Instead the
+    // kept entries are closed up behind one another as the runs go by, so
+    // each entry moves at most once; the views meanwhile see through the gap.
+    const auto close = [this](qsizetype from, qsizetype to, qsizetype at) {
+        if (from != at)
+            std::copy(m_entries.begin() + from, m_entries.begin() + to, m_entries.begin() + at);
+    };
+    qsizetype kept = 0; // entries before this are the table's first rows
+    qsizetype next = 0; // the first entry not yet passed
+    for (size_t k = 0; k < rows.size();) {
+        const qsizetype first = rows[k];
+        qsizetype last = first;
+        while (++k < rows.size() && rows[k] == last + 1)
+            ++last;
+        close(next, first, kept);
+        kept += first - next;
+        // The gap moves up to the run, still holding what is removed so far,
+        // and then takes the run in.
+        m_gapAt = kept;
+        beginRemoveRows({}, int(kept), int(kept + last - first));
+        next = last + 1;
+        m_gapSize = next - kept;
+        endRemoveRows();
+    }
+    const auto total = qsizetype(m_entries.size());
+    close(next, total, kept);
+    m_entries.resize(size_t(kept + total - next));
+    m_gapAt = 0;
+    m_gapSize = 0;
+
+    if (m_current >= 0) {
+        const auto after = std::lower_bound(rows.begin(), rows.end(), m_current);
+        m_current = after != rows.end() && *after == m_current ? -1 : m_current - (after - rows.begin());
+    }
+    setModified(true);
+}
+
+void HostTable::replaceAddress(qsizetype i, const QString &address)
+{
+    const QByteArray bytes = toFileText(address);
+    Entry &e = m_entries[size_t(i)];
+    e.addressOffset = store(bytes);
+    e.addressLength = std::uint32_t(bytes.size());
+    const QModelIndex changed = index(int(i));
+    emit dataChanged(changed, changed, {EntryTextRole, AddressRole});
+    setModified(true);
+}
+
+qsizetype HostTable::findByPrefix(const QString &text)
+{
+    const QByteArray prefix = toFileText(text);
+    // Entries whose text begins with the prefix have names that begin with its
+    // part before the first "/", and those names lie together in sorted order.
+    const qsizetype slash = prefix.indexOf('/');
+    const QByteArrayView namePrefix =
+        slash < 0 ? QByteArrayView(prefix) : QByteArrayView(prefix).first(slash);
+    m_current = -1;
+    for (qsizetype i = lowerBound(namePrefix); i < count() && startsWithFolded(nameBytes(i), namePrefix);
+         ++i) {
+        if (slash < 0) {
+            m_current = i;
+            break;
+        }
+        const QByteArray entry = nameBytes(i).toByteArray() + '/' + addressBytes(i).toByteArray();
+        if (startsWithFolded(entry, prefix)) {
+            m_current = i;
+            break;
+        }
+    }
+    return m_current;
+}
+
+qsizetype HostTable::findByName(const QString &name)
+{
+    const QByteArray wanted = toFileText(name);
+    const qsizetype at = lowerBound(wanted);
+    m_current = at < count() && compareNames(nameBytes(at), wanted) == 0 ? at : -1;
+    return m_current;
+}
+
+bool HostTable::knowsName(const QString &name)
+{
+    if (findByName(name) >= 0)
+        return true;
+    return !m_names.isEmpty() && m_names.contains(folded(toFileText(name)));
+}
+
+qsizetype HostTable::FindIpInHosts(const QString &address)
+{
+    const QByteArray wanted = toFileText(address);
+    m_current = -1;
+    for (qsizetype i = 0; i < count(); ++i) {
+        if (addressBytes(i) == QByteArrayView(wanted)) {
+            m_current = i;
+            break;
+        }
+    }
+    return m_current;
+}
+
+void HostTable::setModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
+}
+
+} // namespace kestrix

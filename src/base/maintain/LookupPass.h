@@ -1,0 +1,59 @@
+#pragma once
+
+#include "base/maintain/LookupPipeline.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace kestrix {
+
+// What the long passes (Verify All, the bookmarks) share: a look-up pipeline
+// over their items, which anyone watching may hold while the user thinks
+// about stopping it, and signals telling how far it has come. It knows
+// nothing of windows; a progress dialog, a tray tip or a command line shows
+// what it says.
+class LookupPass : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LookupPass(Resolver &resolver, QObject *parent = nullptr);
+
+    bool isRunning() const { return m_pipeline.isRunning(); }
+    bool isHeld() const { return m_pipeline.isHeld(); }
+
+    // While held, answers are kept and nothing is applied; resume() goes on
+    // where the pass stopped, once the caller has returned.
+    void hold() { m_pipeline.hold(); }
+    void resume() { m_pipeline.resume(); }
+    // The pass ends before it applies another answer, with finished(true).
+    void requestStop() { m_stopRequested = true; }
+
+signals:
+    // Item `item` (from 0) of `total` is the one in hand: the next to be applied.
+    void itemStarted(qsizetype item, qsizetype total, const QString &name);
+    // Its answer has been applied.
+    void itemDone(qsizetype item, qsizetype total);
+    // A look-up's outcome, for those who count them (the tray's picture).
+    void lookedUp(const QString &name, bool found);
+    void finished(bool stopped);
+
+protected:
+    struct Items
+    {
+        qsizetype total = 0;
+        std::function<QString(qsizetype item)> nameOf;
+        std::function<void(qsizetype item)> starting; // may be empty
+        std::function<void(qsizetype item, const LookupAnswer &answer)> apply;
+    };
+    // Runs over `items.total` items, `inFlight` look-ups at most at a time;
+    // `done` runs before finished() is told.
+    void run(Items items, int inFlight, std::function<void(bool stopped)> done = {});
+
+private:
+    LookupPipeline m_pipeline;
+    bool m_stopRequested = false;
+};
+
+} // namespace kestrix
