@@ -4,10 +4,10 @@
 // the machine's own state, faked.
 
 #include "gui/app/frmMain.h"
-#include "support/ScriptedPrompter.h"
 #include "support/FakeTrayIcon.h"
 #include "support/MemoryRegistry.h"
 #include "support/RecordingShell.h"
+#include "support/ScriptedPrompter.h"
 
 #include <QTemporaryDir>
 

@@ -11,9 +11,9 @@
 // load_ms / sort_ms and load_peak_kb / the file's size.
 
 #include "BenchSupport.h"
-#include "gui/widgets/UniformListView.h"
 #include "base/hostsdb/HostTable.h"
 #include "base/hostsdb/HostsFile.h"
+#include "gui/widgets/UniformListView.h"
 
 #include <QApplication>
 #include <QDir>

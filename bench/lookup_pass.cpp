@@ -23,8 +23,8 @@
 #include "BenchWindow.h"
 #include "base/maintain/LookupPipeline.h"
 #include "base/maintain/ReportData.h"
-#include "gui/maintain/frmReport.h"
 #include "base/resolve/AresResolver.h"
+#include "gui/maintain/frmReport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -197,7 +197,8 @@ int main(int argc, char *argv[])
         if (verify) {
             main.findChild<QPushButton *>("cmdVerifyAll")->click();
         } else {
-            main.findChild<QLineEdit *>("txtNetscape")->setText(dirs.program.filePath(QStringLiteral("bookmarks.html")));
+            main.findChild<QLineEdit *>("txtNetscape")
+                ->setText(dirs.program.filePath(QStringLiteral("bookmarks.html")));
             main.findChild<QPushButton *>("cmdScanBookmarks")->click();
         }
         while (!main.isEnabled())
@@ -223,7 +224,8 @@ int main(int argc, char *argv[])
         printf("repeat_wall_ms %.1f\n", again);
         printf("repeat_cpu_ms %.1f\n", againCpu);
         printf("repeat_not_found %lld\n", static_cast<long long>(report.intTotNotFound() - notFound));
-        printf("repeat_retries %lld\n", static_cast<long long>(resolver ? resolver->retries() - retries : -1));
+        printf("repeat_retries %lld\n",
+               static_cast<long long>(resolver ? resolver->retries() - retries : -1));
     }
     return 0;
 }

@@ -1,8 +1,8 @@
-#include "gui/app/frmMain.h"
 #include "base/platform/EndSignals.h"
-#include "gui/platform/QtPrompter.h"
 #include "base/platform/Shell.h"
 #include "base/platform/SingleInstance.h"
+#include "gui/app/frmMain.h"
+#include "gui/platform/QtPrompter.h"
 #include "gui/platform/TrayIcon.h"
 
 #include <QApplication>

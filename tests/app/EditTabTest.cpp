@@ -40,13 +40,13 @@ protected:
 
     bool saveAndReportEnabled() const
     {
-        return ui().cmdSave->isEnabled() && ui().mnuSave->isEnabled() &&
-               ui().cmdReport->isEnabled() && ui().mnuReport->isEnabled();
+        return ui().cmdSave->isEnabled() && ui().mnuSave->isEnabled() && ui().cmdReport->isEnabled() &&
+               ui().mnuReport->isEnabled();
     }
     bool saveOrReportEnabled() const
     {
-        return ui().cmdSave->isEnabled() || ui().mnuSave->isEnabled() ||
-               ui().cmdReport->isEnabled() || ui().mnuReport->isEnabled();
+        return ui().cmdSave->isEnabled() || ui().mnuSave->isEnabled() || ui().cmdReport->isEnabled() ||
+               ui().mnuReport->isEnabled();
     }
 
     void clickDelete(MsgAnswer answer)

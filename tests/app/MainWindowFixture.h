@@ -6,11 +6,11 @@
 #include "gui/app/PassProgress.h"
 #include "gui/app/frmMain.h"
 #include "gui/maintain/FrmPercent.h"
-#include "support/ScriptedPrompter.h"
-#include "support/FakeTrayIcon.h"
 #include "support/FakeResolver.h"
+#include "support/FakeTrayIcon.h"
 #include "support/MemoryRegistry.h"
 #include "support/RecordingShell.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestFiles.h"
 #include "support/WindowControls.h"
 
@@ -119,8 +119,7 @@ protected:
         EXPECT_FALSE(window->isEnabled());
         for (QPushButton *b : lockSet)
             EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
-        for (QAction *a :
-             {ui().mnuSave, ui().mnuReport, ui().mnuAbout, ui().mnuHelp, ui().mnuExit})
+        for (QAction *a : {ui().mnuSave, ui().mnuReport, ui().mnuAbout, ui().mnuHelp, ui().mnuExit})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     }
 
@@ -140,7 +139,7 @@ protected:
     {
         for (int row : rows)
             ui().lstDns->selectionModel()->select(window->hostTable().index(row),
-                                                     QItemSelectionModel::Select);
+                                                  QItemSelectionModel::Select);
     }
 
     // The table's entries ("name/address"), in list order.

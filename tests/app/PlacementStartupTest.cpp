@@ -66,8 +66,8 @@ TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
     ASSERT_TRUE(showActive());
     resolver->addressesOf = {{"www.example.org", {"192.0.2.7"}}, {"localhost", {"127.0.0.1"}}};
     writeFile(systemPath("Hosts.kex"), "192.0.2.9 old.example.org\n");
-    const QString note = QStringLiteral("A Hosts file left set aside is kept as %1")
-                             .arg(systemPath("Hosts.kex.1"));
+    const QString note =
+        QStringLiteral("A Hosts file left set aside is kept as %1").arg(systemPath("Hosts.kex.1"));
     resolver->hold = true;
     if (c.all) {
         prompter.script(MsgAnswer::Yes);
@@ -88,10 +88,9 @@ TEST_P(OlderParkedFileAtPark, IsKeptAsideAndNamedInPanel2)
     EXPECT_EQ(prompter.boxes().size(), c.all ? 1 : 0) << boxList();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, OlderParkedFileAtPark,
-    ::testing::Values(ParkNoteCase{"verify", false}, ParkNoteCase{"verify_all", true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, OlderParkedFileAtPark,
+                         ::testing::Values(ParkNoteCase{"verify", false}, ParkNoteCase{"verify_all", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlacementAtStartup, ParkedFileIsPutBackAndLoadedWithoutAQuestion)
 {

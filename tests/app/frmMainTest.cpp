@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
-#include "gui/app/frmSplash.h"
 #include "base/platform/SingleInstance.h"
+#include "gui/app/frmSplash.h"
 #include "support/Samples.h"
 #include "support/Unprivileged.h"
 
@@ -458,8 +458,7 @@ TEST_F(MainWindow, BookmarkPromptsClearTheirFramesLine)
     }
     EXPECT_LT(ui().Frame3->geometry().bottom(), ui().Frame4->y());
     EXPECT_LT(ui().Frame4->geometry().bottom(), ui().cmdScanBookmarks->y());
-    EXPECT_TRUE(
-        ui().cmdScanBookmarks->parentWidget()->rect().contains(ui().cmdScanBookmarks->geometry()));
+    EXPECT_TRUE(ui().cmdScanBookmarks->parentWidget()->rect().contains(ui().cmdScanBookmarks->geometry()));
 }
 
 // The commands' longest messages fit in panel 2 beside a seven-digit count.

@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
-#include "hostile_dns/HostileDnsServer.h"
 #include "base/maintain/ReportData.h"
+#include "hostile_dns/HostileDnsServer.h"
 #include "support/QtPrinters.h"
 
 #include <QPlainTextEdit>

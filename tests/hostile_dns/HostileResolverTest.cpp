@@ -1,5 +1,5 @@
-#include "hostile_dns/HostileDnsServer.h"
 #include "base/resolve/AresResolver.h"
+#include "hostile_dns/HostileDnsServer.h"
 #include "support/QtPrinters.h"
 
 #include <QTest>

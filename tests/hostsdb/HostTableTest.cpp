@@ -316,13 +316,26 @@ TEST(HostTable, TellsOverridesByTheirAddress)
         const char *address;
         bool isOverride;
     } cases[] = {
-        {"0.0.0.0", true},          {"127.0.0.1", true},        {"127.0.1.1", true},
-        {"127.255.255.254", true},  {"::", true},               {"::1", true},
-        {"0:0:0:0:0:0:0:1", true},  {"::ffff:127.0.0.1", true}, {"::ffff:0.0.0.0", true},
-        {"0.0.0.1", false},         {"128.0.0.1", false},       {"126.255.255.255", false},
-        {"192.0.2.1", false},       {"::2", false},             {"2001:db8::1", false},
-        {"::ffff:192.0.2.1", false}, {"fe80::1%eth0", false},   {"127.1", false},
-        {"localhost", false},       {"", false},
+        {"0.0.0.0", true},
+        {"127.0.0.1", true},
+        {"127.0.1.1", true},
+        {"127.255.255.254", true},
+        {"::", true},
+        {"::1", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"::ffff:127.0.0.1", true},
+        {"::ffff:0.0.0.0", true},
+        {"0.0.0.1", false},
+        {"128.0.0.1", false},
+        {"126.255.255.255", false},
+        {"192.0.2.1", false},
+        {"::2", false},
+        {"2001:db8::1", false},
+        {"::ffff:192.0.2.1", false},
+        {"fe80::1%eth0", false},
+        {"127.1", false},
+        {"localhost", false},
+        {"", false},
         {"0000000000000000000000000000000000000000000000000000000", false},
     };
     for (const auto &c : cases)

@@ -66,14 +66,15 @@ TEST_F(PassesTest, AddEntersWhatIsFoundAndTellsEachLine)
     EXPECT_TRUE(pass.isRunning());
     ASSERT_TRUE(runToEnd(finished));
     EXPECT_FALSE(pass.isRunning());
-    EXPECT_EQ(told, (QStringList{"1/5 new.example.org", "found new.example.org 192.0.2.1 1", "3/5 known.example.org",
-                                 "known known.example.org", "4/5 typo.example.org", "not found typo.example.org",
-                                 "5/5 not a name", "not found not a name"}));
+    EXPECT_EQ(told, (QStringList{"1/5 new.example.org", "found new.example.org 192.0.2.1 1",
+                                 "3/5 known.example.org", "known known.example.org", "4/5 typo.example.org",
+                                 "not found typo.example.org", "5/5 not a name", "not found not a name"}));
     EXPECT_EQ(entries(), (QStringList{"known.example.org/192.0.2.9", "new.example.org/192.0.2.1"}));
     EXPECT_TRUE(table.isModified());
     EXPECT_EQ(report.names(List::Add), QStringList{"new.example.org"});
     EXPECT_EQ(report.names(List::NotFound), (QStringList{"not a name", "typo.example.org"}));
-    EXPECT_EQ(resolver.asked, (QStringList{"new.example.org", "typo.example.org"})) << "text that is no name is never asked";
+    EXPECT_EQ(resolver.asked, (QStringList{"new.example.org", "typo.example.org"}))
+        << "text that is no name is never asked";
 }
 
 TEST_F(PassesTest, FindDnsEntersTheNameFoundForAnAddress)
@@ -94,9 +95,10 @@ TEST_F(PassesTest, VerifyRewritesWhatChangedAndLeavesOverridesAlone)
     resolver.addressesOf.insert("same.example.org", {"198.51.100.2", "192.0.2.2"});
     resolver.addressesOf.insert("blocked.example.org", {"198.51.100.3"});
     VerifyPass pass(table, report, resolver);
-    QObject::connect(&pass, &VerifyPass::rewritten, [&](qsizetype row, const QString &before, const QString &after) {
-        told << table.name(row) + " " + before + " -> " + after;
-    });
+    QObject::connect(&pass, &VerifyPass::rewritten,
+                     [&](qsizetype row, const QString &before, const QString &after) {
+                         told << table.name(row) + " " + before + " -> " + after;
+                     });
     QSignalSpy finished(&pass, &LookupPass::finished);
     QSignalSpy done(&pass, &LookupPass::itemDone);
 
@@ -122,10 +124,11 @@ TEST_F(PassesTest, AStopRequestEndsThePassBeforeItsNextAnswer)
     resolver.hold = true;
     VerifyPass pass(table, report, resolver);
     QSignalSpy finished(&pass, &LookupPass::finished);
-    const QMetaObject::Connection stopAfterFirst = QObject::connect(&pass, &LookupPass::itemDone, [&](qsizetype item) {
-        if (item == 0)
-            pass.requestStop();
-    });
+    const QMetaObject::Connection stopAfterFirst =
+        QObject::connect(&pass, &LookupPass::itemDone, [&](qsizetype item) {
+            if (item == 0)
+                pass.requestStop();
+        });
     pass.start(pass.allButOverrides(), 1);
     resolver.releaseOne();
     ASSERT_TRUE(runToEnd(finished));

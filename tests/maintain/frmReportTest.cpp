@@ -1,8 +1,8 @@
 #include "gui/maintain/frmReport.h"
 
-#include "gui/widgets/ListHelpers.h"
 #include "base/maintain/ReportData.h"
 #include "gui/platform/Twips.h"
+#include "gui/widgets/ListHelpers.h"
 #include "support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>

@@ -294,9 +294,9 @@ TEST_F(PrivilegedWindow, ParkThroughTheHelperNamesTheOlderFileItKeptAside)
     EXPECT_EQ(readFile(systemPath("hosts")), kTwoEntries);
     EXPECT_EQ(readFile(systemPath("Hosts.kex.1")), kOld);
     EXPECT_FALSE(QFile::exists(systemPath("Hosts.kex")));
-    EXPECT_EQ(window->panel2(),
-              QStringLiteral("Done! A Hosts file left set aside is kept as %1")
-                  .arg(systemPath("Hosts.kex.1")));
+    EXPECT_EQ(
+        window->panel2(),
+        QStringLiteral("Done! A Hosts file left set aside is kept as %1").arg(systemPath("Hosts.kex.1")));
     EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
 }
 

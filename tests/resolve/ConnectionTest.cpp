@@ -1,9 +1,9 @@
 #include "base/resolve/Connection.h"
 
-#include "support/ScriptedPrompter.h"
 #include "support/MemoryRegistry.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingShell.h"
+#include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 

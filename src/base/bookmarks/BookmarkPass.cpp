@@ -88,9 +88,10 @@ void BookmarkPass::collect(const QString &name)
         return;
     m_collected.insert(folded);
     // After the names that compare equal.
-    const auto at = std::upper_bound(m_names.cbegin(), m_names.cend(), name, [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    const auto at =
+        std::upper_bound(m_names.cbegin(), m_names.cend(), name, [](const QString &a, const QString &b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
     const qsizetype row = at - m_names.cbegin();
     m_names.insert(row, name);
     emit collected(row, name);

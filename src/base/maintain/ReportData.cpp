@@ -109,9 +109,8 @@ qsizetype ReportData::SortedNames::upperBound(QStringView name) const
     while (!node->isLeaf()) {
         // The last child whose first name is not after `name`: everything
         // before it comes before the name, everything after it after.
-        const auto next =
-            std::upper_bound(node->children.begin() + 1, node->children.end(), name,
-                             [](QStringView n, const Child &c) { return before(n, c.first); });
+        const auto next = std::upper_bound(node->children.begin() + 1, node->children.end(), name,
+                                           [](QStringView n, const Child &c) { return before(n, c.first); });
         const auto into = std::prev(next);
         for (auto c = node->children.begin(); c != into; ++c)
             row += c->count;

@@ -6,16 +6,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <ares.h>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <linux/sockios.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <type_traits>
 #include <unistd.h>
-#include <sys/ioctl.h>
 
 namespace kestrix {
 
@@ -198,8 +198,8 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     opts.resolvconf_path = resolvConf.data();
     // The receive buffer is set where the sockets are opened (openSocket):
     // c-ares applies its own socket options only to sockets it opens itself.
-    const int mask = ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES |
-                     ARES_OPT_RESOLVCONF;
+    const int mask =
+        ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_RESOLVCONF;
     const int rc = ares_init_options(&self->m_channel, &opts, mask);
     if (rc != ARES_SUCCESS) {
         self->m_channel = nullptr;

@@ -40,10 +40,9 @@ QString systemResolvConf(const QString &resolvConf, const QString &upstream);
 // LookupWindow allows, so a pass may ask for a thousand names without
 // flooding a slow line. They also wait while the machine's own queue to the
 // line holds more than a few of them unsent: a line that takes queries no
-// faster than that is paced by it before any answer has shown its speed. A query that stays unanswered while later ones come
-// back (or while nothing comes back at all) for the window's retry time is
-// taken for lost and sent again, long before c-ares's own time-out; the
-// first answer wins.
+// faster than that is paced by it before any answer has shown its speed. A query that stays unanswered while
+// later ones come back (or while nothing comes back at all) for the window's retry time is taken for lost and
+// sent again, long before c-ares's own time-out; the first answer wins.
 class AresResolver : public Resolver
 {
     Q_OBJECT
@@ -142,8 +141,8 @@ private:
     static int openSocket(int domain, int type, int protocol, void *self);
     static int closeSocket(int fd, void *self);
     static int connectSocket(int fd, const ::sockaddr *to, unsigned length, void *self);
-    static long receiveFrom(int fd, void *buffer, size_t size, int flags, ::sockaddr *from, unsigned *fromLength,
-                            void *self);
+    static long receiveFrom(int fd, void *buffer, size_t size, int flags, ::sockaddr *from,
+                            unsigned *fromLength, void *self);
     static long sendParts(int fd, const ::iovec *parts, int count, void *self);
     static void onHostAnswer(void *arg, int status, int timeouts, ::hostent *host);
 
@@ -153,7 +152,7 @@ private:
     QHash<quint64, Request> m_requests;
     QList<std::pair<quint64, LookupAnswer>> m_ready;
     bool m_flushQueued = false;
-    bool m_armQueued = false; // armTimerNow is on its way
+    bool m_armQueued = false;  // armTimerNow is on its way
     QElapsedTimer m_readSlice; // valid while process() reads
     bool m_readAny = false;    // the last call into c-ares read a datagram
     quint64 m_nextId = 1;

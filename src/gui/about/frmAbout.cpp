@@ -1,13 +1,13 @@
 #include "gui/about/frmAbout.h"
 
 #include "base/about/ProgramInfo.h"
-#include "gui/widgets/Icons.h"
-#include "gui/widgets/Layout.h"
-#include "gui/widgets/WindowHelpers.h"
 #include "base/platform/FileLookup.h"
 #include "base/platform/Prompter.h"
 #include "base/platform/Registry.h"
 #include "base/platform/Shell.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/Layout.h"
+#include "gui/widgets/WindowHelpers.h"
 
 #include <QFrame>
 #include <QLabel>

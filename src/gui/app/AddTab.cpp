@@ -126,7 +126,8 @@ AddPass &AddTab::pass()
         m_pass = new AddPass(m_host.hostTable(), m_host.report(), m_host.resolver(), this);
         connect(m_pass, &AddPass::lineStarted, this, &AddTab::showWorking);
         connect(m_pass, &AddPass::alreadyKnown, this, &AddTab::alreadyKnown);
-        connect(m_pass, &AddPass::found, this, [this](const QString &, const QString &answer) { found(answer); });
+        connect(m_pass, &AddPass::found, this,
+                [this](const QString &, const QString &answer) { found(answer); });
         connect(m_pass, &AddPass::notFound, this, &AddTab::notFound);
         connect(m_pass, &AddPass::finished, this, &AddTab::finish);
     }
@@ -207,7 +208,8 @@ void AddTab::alreadyKnown(const QString &name)
     m_indicator->showFailed(QStringLiteral("Already known!"));
     m_host.reportInTray(QStringLiteral("Server already known!"), CommandHost::TrayPicture::Failed);
     if (!m_host.backgroundMode())
-        m_host.prompter().warn(m_host.window(), QStringLiteral("Server ") + name + QStringLiteral(" already known"));
+        m_host.prompter().warn(m_host.window(),
+                               QStringLiteral("Server ") + name + QStringLiteral(" already known"));
 }
 
 void AddTab::finish()

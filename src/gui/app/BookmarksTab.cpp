@@ -66,8 +66,8 @@ void BookmarksTab::setupUi(const Placer &tab)
                            QStringLiteral("Enter location of the Bookmark directory:"), "txtExplorer",
                            "cmdExplorer", "Picture3", QColor(0x20, 0x60, 0xc0), txtExplorer, cmdExplorer);
     Frame4 = bookmarkFrame("Frame4", QStringLiteral("Netscape Navigator"), 1680, "lblNetscape",
-                           QStringLiteral("Enter path of the Bookmark.htm file:"), "txtNetscape", "cmdNetscape",
-                           "Picture2", QColor(0x10, 0x80, 0x70), txtNetscape, cmdNetscape);
+                           QStringLiteral("Enter path of the Bookmark.htm file:"), "txtNetscape",
+                           "cmdNetscape", "Picture2", QColor(0x10, 0x80, 0x70), txtNetscape, cmdNetscape);
     cmdScanBookmarks = tab.at(button(this, "cmdScanBookmarks", QStringLiteral("S&can"),
                                      QStringLiteral("Finds Ip addresses of your bookmarks")),
                               3600, 2760, 1095, 375);
@@ -173,8 +173,9 @@ void BookmarksTab::cmdScanBookmarks_Click()
     const bool explorer = !txtExplorer->text().isEmpty();
     const bool netscape = !txtNetscape->text().isEmpty();
     if (!explorer && !netscape) {
-        m_host.prompter().warn(m_host.window(),
-                               QStringLiteral("No Explorer bookmark folder or Netscape Bookmark.htm path specified!"));
+        m_host.prompter().warn(
+            m_host.window(),
+            QStringLiteral("No Explorer bookmark folder or Netscape Bookmark.htm path specified!"));
         return;
     }
     if (!m_host.ConfirmConnected())
@@ -204,8 +205,8 @@ void BookmarksTab::cmdScanBookmarks_Click()
         return;
     }
     m_host.setPanel2(QStringLiteral("Finding bookmarks Ip address..."));
-    m_progress = std::make_unique<PassProgress>(m_host, pass(), QStringLiteral("Verifying bookmarks - Please wait..."),
-                                                ownerTag, this);
+    m_progress = std::make_unique<PassProgress>(
+        m_host, pass(), QStringLiteral("Verifying bookmarks - Please wait..."), ownerTag, this);
     CheckBookmarks();
 }
 
@@ -238,7 +239,8 @@ void BookmarksTab::end(bool stopped)
 {
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
     if (!stopped)
-        m_host.setPanel2(QStringLiteral("Done! %1 bookmarks added to the Hosts file").arg(m_pass->addedCount()));
+        m_host.setPanel2(
+            QStringLiteral("Done! %1 bookmarks added to the Hosts file").arg(m_pass->addedCount()));
     unlock(true);
     m_progress->close();
 }

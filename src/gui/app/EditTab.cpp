@@ -71,7 +71,8 @@ VerifyPass &EditTab::pass()
 void EditTab::cmdDelete_Click()
 {
     HostTable &hosts = m_host.hostTable();
-    if (m_host.prompter().confirm(m_host.window(), QStringLiteral("Delete the selected servers in the Hosts file?"),
+    if (m_host.prompter().confirm(m_host.window(),
+                                  QStringLiteral("Delete the selected servers in the Hosts file?"),
                                   MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
 
@@ -138,14 +139,15 @@ void EditTab::cmdVerifyAll_Click()
 {
     if (!mayStart())
         return;
-    if (m_host.prompter().confirm(m_host.window(), QStringLiteral("Verify all entries in the Hosts database?"),
+    if (m_host.prompter().confirm(m_host.window(),
+                                  QStringLiteral("Verify all entries in the Hosts database?"),
                                   MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
     m_host.setPanel2({});
     lock(WindowLock::Cursor::Normal);
     m_host.setPanel2(QStringLiteral("Finding Ip address..."));
-    m_progress = std::make_unique<PassProgress>(m_host, pass(), QStringLiteral("Verifying all entries - Please wait..."),
-                                                ownerTag, this);
+    m_progress = std::make_unique<PassProgress>(
+        m_host, pass(), QStringLiteral("Verifying all entries - Please wait..."), ownerTag, this);
     VerifyAll();
 }
 
@@ -163,7 +165,8 @@ void EditTab::VerifyAll()
 void EditTab::starting(qsizetype item)
 {
     const qsizetype row = m_pass->rowOf(item);
-    lstDns->selectionModel()->setCurrentIndex(lstDns->model()->index(int(row), 0), QItemSelectionModel::NoUpdate);
+    lstDns->selectionModel()->setCurrentIndex(lstDns->model()->index(int(row), 0),
+                                              QItemSelectionModel::NoUpdate);
     if (m_all)
         return;
     const QString working =
@@ -191,8 +194,8 @@ void EditTab::endSelected()
     if (m_marker.isEmpty())
         m_host.prompter().error(m_host.window(), QStringLiteral("No items selected"));
     else
-        m_host.setPanel2(
-            m_host.withParkingNote(QStringLiteral("Done! All selected entries in the Hosts database verified")));
+        m_host.setPanel2(m_host.withParkingNote(
+            QStringLiteral("Done! All selected entries in the Hosts database verified")));
 }
 
 void EditTab::endAll(bool stopped)
@@ -200,21 +203,21 @@ void EditTab::endAll(bool stopped)
     m_host.RestoreHostsFile();
     // Stopped by the user: panel 2 keeps what the Abort handler wrote.
     if (!stopped)
-        m_host.setPanel2(m_host.withParkingNote(QStringLiteral("Done! All entries in the Hosts database verified")));
+        m_host.setPanel2(
+            m_host.withParkingNote(QStringLiteral("Done! All entries in the Hosts database verified")));
     unlock();
     m_progress->close();
 }
 
 void EditTab::lock(WindowLock::Cursor cursor)
 {
-    m_lock.emplace(m_host,
-                   QList<QPushButton *>{cmdDelete, cmdVerify, cmdVerifyAll,
-                                        m_host.command(CommandHost::Command::Save),
-                                        m_host.command(CommandHost::Command::Report),
-                                        m_host.command(CommandHost::Command::About),
-                                        m_host.command(CommandHost::Command::Help),
-                                        m_host.command(CommandHost::Command::Exit)},
-                   cursor);
+    m_lock.emplace(
+        m_host,
+        QList<QPushButton *>{
+            cmdDelete, cmdVerify, cmdVerifyAll, m_host.command(CommandHost::Command::Save),
+            m_host.command(CommandHost::Command::Report), m_host.command(CommandHost::Command::About),
+            m_host.command(CommandHost::Command::Help), m_host.command(CommandHost::Command::Exit)},
+        cursor);
 }
 
 void EditTab::unlock()

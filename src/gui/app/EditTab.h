@@ -62,8 +62,8 @@ private:
     VerifyPass *m_pass = nullptr; // made on first use, after the resolver
     std::unique_ptr<PassProgress> m_progress;
     std::optional<WindowLock> m_lock;
-    bool m_all = false;  // the pass is Verify All's
-    QString m_marker;    // "verified" when the user had selected something
+    bool m_all = false; // the pass is Verify All's
+    QString m_marker;   // "verified" when the user had selected something
 };
 
 } // namespace kestrix

@@ -1,13 +1,13 @@
 #include "gui/app/OptionsTab.h"
 
-#include "base/platform/SettingsWriter.h"
-#include "gui/app/CommandHost.h"
-#include "gui/widgets/Layout.h"
-#include "gui/widgets/WindowHelpers.h"
 #include "base/platform/IniFile.h"
 #include "base/platform/Launcher.h"
 #include "base/platform/Prompter.h"
 #include "base/platform/Registry.h"
+#include "base/platform/SettingsWriter.h"
+#include "gui/app/CommandHost.h"
+#include "gui/widgets/Layout.h"
+#include "gui/widgets/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -59,9 +59,9 @@ void OptionsTab::setupUi(const Placer &tab)
         top.at(named(new QCheckBox(QStringLiteral("Starts automatically with &Linux"), Frame2), "chkStartup",
                      QStringLiteral("Adds a Shortcut of Kestrix in the StartUp folder")),
                120, 2100, 3012, 252);
-    cmdApply = tab.at(
-        button(this, "cmdApply", QStringLiteral("A&pply"), QStringLiteral("Enables options selected")),
-        3720, 600, 1095, 375);
+    cmdApply =
+        tab.at(button(this, "cmdApply", QStringLiteral("A&pply"), QStringLiteral("Enables options selected")),
+               3720, 600, 1095, 375);
     cmdApply->setEnabled(false);
     cmdApply->setAutoDefault(false);
     fitToContents(Frame2);
@@ -164,7 +164,8 @@ void OptionsTab::cmdApply_Click()
             // The desktop is the folder the user's settings name; a user
             // without one is not given a folder they never asked for.
             m_host.prompter().error(
-                m_host.window(), QStringLiteral("There is no desktop folder %1: no shortcut was made.").arg(desktop));
+                m_host.window(),
+                QStringLiteral("There is no desktop folder %1: no shortcut was made.").arg(desktop));
         } else if (fCreateShellLink(desktop, kLauncherName, target, m_programDir) &&
                    desktopAsksForTrust(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
             markTrusted(*m_shell, shellLinkPath(desktop, kLauncherName));

@@ -29,7 +29,8 @@ public:
     void setupUi(const Placer &tab);
     // The boxes as the settings file gives them at start-up; `registry` and
     // `shell` make and remove the launchers Apply asks for.
-    void LoadSettings(const QList<IniEntry> &settings, const QString &programDir, Registry &registry, Shell &shell);
+    void LoadSettings(const QList<IniEntry> &settings, const QString &programDir, Registry &registry,
+                      Shell &shell);
 
     bool alwaysOnTop() const;
     bool backgroundMode() const;

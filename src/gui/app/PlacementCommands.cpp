@@ -1,8 +1,8 @@
-#include "gui/widgets/WindowHelpers.h"
-#include "gui/app/frmMain.h"
 #include "base/platform/FileLookup.h"
 #include "base/platform/Prompter.h"
 #include "base/platform/SafeFile.h"
+#include "gui/app/frmMain.h"
+#include "gui/widgets/WindowHelpers.h"
 
 #include <QDir>
 #include <cerrno>

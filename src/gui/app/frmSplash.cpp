@@ -1,8 +1,8 @@
 #include "gui/app/frmSplash.h"
 
 #include "base/about/ProgramInfo.h"
-#include "gui/widgets/Icons.h"
 #include "gui/platform/Twips.h"
+#include "gui/widgets/Icons.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,10 +1,10 @@
 #include "gui/maintain/frmReport.h"
 
+#include "base/maintain/ReportData.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/Layout.h"
 #include "gui/widgets/ListHelpers.h"
 #include "gui/widgets/UniformListView.h"
-#include "base/maintain/ReportData.h"
 
 #include <QAbstractListModel>
 #include <QCloseEvent>

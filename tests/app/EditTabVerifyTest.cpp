@@ -1,8 +1,8 @@
 #include "app/MainWindowFixture.h"
 #include "base/bookmarks/BookmarkPass.h"
-#include "gui/maintain/FrmPercent.h"
 #include "base/maintain/LookupPipeline.h"
 #include "base/maintain/ReportData.h"
+#include "gui/maintain/FrmPercent.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
 
@@ -248,8 +248,10 @@ TEST_F(VerifyFixture, VerifyInBackgroundModeReportsEachServerInTheTray)
                            "Finding Ip address of c.example.org...", "Unknown!", "Ready to go..."}));
     const qint64 yellow = window->trayPicture(CommandHost::TrayPicture::Working).cacheKey();
     EXPECT_EQ(tray.iconHistory,
-              (QList<qint64>{window->windowIcon().cacheKey(), yellow, window->trayPicture(CommandHost::TrayPicture::Found).cacheKey(), yellow,
-                             window->trayPicture(CommandHost::TrayPicture::Failed).cacheKey(), window->trayPicture(CommandHost::TrayPicture::Ready).cacheKey()}));
+              (QList<qint64>{window->windowIcon().cacheKey(), yellow,
+                             window->trayPicture(CommandHost::TrayPicture::Found).cacheKey(), yellow,
+                             window->trayPicture(CommandHost::TrayPicture::Failed).cacheKey(),
+                             window->trayPicture(CommandHost::TrayPicture::Ready).cacheKey()}));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
 }
@@ -419,7 +421,9 @@ TEST_F(VerifyFixture, AbortHoldsAndResumesThePassItServes)
     startVerifying();
     BookmarkPass bookmarks(window->hostTable(), window->report(), window->resolver());
     const QString file = programDir.filePath("bookmarks.html");
-    writeFile(file, "<DT><A HREF=\"http://x1.example.org/\">x1</A>\n<DT><A HREF=\"http://x2.example.org/\">x2</A>\n");
+    writeFile(
+        file,
+        "<DT><A HREF=\"http://x1.example.org/\">x1</A>\n<DT><A HREF=\"http://x2.example.org/\">x2</A>\n");
     ASSERT_TRUE(bookmarks.scanBookmarkFile(file));
     QStringList applied;
     QObject::connect(&bookmarks, &LookupPass::itemDone,
@@ -641,7 +645,8 @@ TEST_F(VerifyFixture, VerifyAllNeverAsksForOverridesAndSaveKeepsTheirLines)
     ASSERT_TRUE(waitUntilUnlocked(20000));
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], "Server 1 of 2 moved.example.org");
-    EXPECT_TRUE(shown[1] == "Server 1 of 2 moved.example.org" || shown[1] == "Server 2 of 2 stable.example.org")
+    EXPECT_TRUE(shown[1] == "Server 1 of 2 moved.example.org" ||
+                shown[1] == "Server 2 of 2 stable.example.org")
         << shown[1].toStdString();
     QStringList asked = dns.askedNames();
     asked.removeDuplicates(); // an A query, and maybe an AAAA one

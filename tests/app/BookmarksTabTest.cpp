@@ -1,9 +1,9 @@
-#include "base/bookmarks/BookmarkPass.h"
 #include "gui/app/BookmarksTab.h"
 
 #include "app/MainWindowFixture.h"
-#include "gui/maintain/FrmPercent.h"
+#include "base/bookmarks/BookmarkPass.h"
 #include "base/maintain/ReportData.h"
+#include "gui/maintain/FrmPercent.h"
 #include "support/BookmarkFixtures.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"

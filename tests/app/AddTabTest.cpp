@@ -1,6 +1,6 @@
 #include "app/MainWindowFixture.h"
-#include "gui/app/StatusIndicator.h"
 #include "base/maintain/ReportData.h"
+#include "gui/app/StatusIndicator.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
 
@@ -194,11 +194,10 @@ TEST_F(AddFixture, WhileALookUpWaitsTheWindowIsLockedAndShowsTheLine)
 
     ASSERT_EQ(resolver->held(), 1);
     EXPECT_FALSE(window->isEnabled());
-    for (QPushButton *b : {ui().cmdOK, ui().cmdSave, ui().cmdReport, ui().cmdAbout,
-                           ui().cmdHelp, ui().cmdExit})
+    for (QPushButton *b :
+         {ui().cmdOK, ui().cmdSave, ui().cmdReport, ui().cmdAbout, ui().cmdHelp, ui().cmdExit})
         EXPECT_FALSE(b->isEnabledTo(window.get())) << b->objectName().toStdString();
-    for (QAction *a :
-         {ui().mnuSave, ui().mnuReport, ui().mnuAbout, ui().mnuHelp, ui().mnuExit})
+    for (QAction *a : {ui().mnuSave, ui().mnuReport, ui().mnuAbout, ui().mnuHelp, ui().mnuExit})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);

@@ -1,6 +1,5 @@
-#include "gui/app/AddTab.h"
-
 #include "app/MainWindowFixture.h"
+#include "gui/app/AddTab.h"
 #include "gui/app/StatusIndicator.h"
 #include "support/QtPrinters.h"
 
@@ -117,8 +116,8 @@ TEST_F(InputBoxTest, FocusSelectsTheWholeText)
     ui().txtHostName->setPlainText(QStringLiteral("www.example.org\nnews.example.org"));
     ui().txtHostName->setFocus();
     EXPECT_EQ(ui().txtHostName->textCursor().selectedText(), QStringLiteral("www.example.org") +
-                                                                    QChar::ParagraphSeparator +
-                                                                    QStringLiteral("news.example.org"));
+                                                                 QChar::ParagraphSeparator +
+                                                                 QStringLiteral("news.example.org"));
     // So typing replaces the previous input.
     QTest::keyClicks(ui().txtHostName, "ftp.example.org");
     EXPECT_EQ(ui().txtHostName->toPlainText(), "ftp.example.org");
