@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "gui/app/HelpCommand.h"
 #include "gui/platform/HelpViewer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(QFile::copy(kShippedHelp, programDir.filePath(name)));
     }
 
-    HelpViewer *viewer() const { return window->openHelpViewer(); }
+    HelpViewer *viewer() const { return window->findChild<HelpCommand *>()->openViewer(); }
 
     // The line of the page at the top of the help window, or, when the page
     // cannot scroll that far, the topic is at least in view.
@@ -87,14 +88,14 @@ TEST_F(Help, EveryControlHasItsTopicInTheShippedFile)
         if (w->focusPolicy() == Qt::NoFocus || w->isHidden() || !w->isEnabledTo(window.get()))
             continue;
         ++controls;
-        const QString topic = window->helpTopicFor(w);
+        const QString topic = window->findChild<HelpCommand *>()->topicFor(w);
         EXPECT_NE(topic, HelpViewer::contentsTopic()) << w->objectName().toStdString() << " has no topic";
         EXPECT_TRUE(anchors.contains(topic)) << topic.toStdString() << " is not in the help file";
     }
     EXPECT_GE(controls, 20);
     for (int tab = 0; tab < ui().SSTab1->count(); ++tab) {
         ui().SSTab1->setCurrentIndex(tab);
-        EXPECT_TRUE(anchors.contains(window->helpTopicFor(ui().SSTab1->tabBar())));
+        EXPECT_TRUE(anchors.contains(window->findChild<HelpCommand *>()->topicFor(ui().SSTab1->tabBar())));
     }
 }
 

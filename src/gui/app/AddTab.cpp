@@ -156,7 +156,7 @@ void AddTab::cmdOK_Click()
     if (m_lock || !isInFront())
         return;
     if (txtHostName->document()->isEmpty()) {
-        m_host.prompter().warn(m_host.window(), QStringLiteral("No server specified!"));
+        m_host.prompter().warn(m_host.mainWindow(), QStringLiteral("No server specified!"));
         return;
     }
     if (!m_host.ConfirmConnected())
@@ -208,7 +208,7 @@ void AddTab::alreadyKnown(const QString &name)
     m_indicator->showFailed(QStringLiteral("Already known!"));
     m_host.reportInTray(QStringLiteral("Server already known!"), CommandHost::TrayPicture::Failed);
     if (!m_host.backgroundMode())
-        m_host.prompter().warn(m_host.window(),
+        m_host.prompter().warn(m_host.mainWindow(),
                                QStringLiteral("Server ") + name + QStringLiteral(" already known"));
 }
 

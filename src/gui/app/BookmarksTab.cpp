@@ -147,7 +147,8 @@ void BookmarksTab::WriteBookmarkLocations(SettingsWriter &settings) const
 
 void BookmarksTab::cmdExplorer_Click()
 {
-    const QString folder = m_host.prompter().pickFolder(m_host.window(), QStringLiteral("Select a folder:"));
+    const QString folder =
+        m_host.prompter().pickFolder(m_host.mainWindow(), QStringLiteral("Select a folder:"));
     if (!folder.isEmpty())
         txtExplorer->setText(folder);
 }
@@ -161,7 +162,7 @@ void BookmarksTab::cmdNetscape_Click()
     // Browsers on this platform export "bookmarks.html", which the first
     // filter does not show.
     request.filters = {QStringLiteral("Bookmark File (bookmark.htm)"), QStringLiteral("All Files (*)")};
-    const QString path = m_host.prompter().pickFile(m_host.window(), request);
+    const QString path = m_host.prompter().pickFile(m_host.mainWindow(), request);
     if (!path.isEmpty())
         txtNetscape->setText(path);
 }
@@ -174,7 +175,7 @@ void BookmarksTab::cmdScanBookmarks_Click()
     const bool netscape = !txtNetscape->text().isEmpty();
     if (!explorer && !netscape) {
         m_host.prompter().warn(
-            m_host.window(),
+            m_host.mainWindow(),
             QStringLiteral("No Explorer bookmark folder or Netscape Bookmark.htm path specified!"));
         return;
     }
@@ -201,7 +202,8 @@ void BookmarksTab::cmdScanBookmarks_Click()
 
     if (lstBookmarks->count() == 0) {
         unlock(false);
-        m_host.prompter().warn(m_host.window(), QStringLiteral("No bookmarks to add to the Hosts database!"));
+        m_host.prompter().warn(m_host.mainWindow(),
+                               QStringLiteral("No bookmarks to add to the Hosts database!"));
         return;
     }
     m_host.setPanel2(QStringLiteral("Finding bookmarks Ip address..."));

@@ -22,7 +22,7 @@ public:
     enum class TrayPicture { Ready, Working, Found, Failed };
     enum class Command { Save, Report, Help, About, Exit };
 
-    virtual QWidget *window() = 0;
+    virtual QWidget *mainWindow() = 0;
     virtual Prompter &prompter() const = 0;
     virtual HostTable &hostTable() = 0;
     virtual ReportData &report() = 0;

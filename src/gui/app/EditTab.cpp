@@ -71,7 +71,7 @@ VerifyPass &EditTab::pass()
 void EditTab::cmdDelete_Click()
 {
     HostTable &hosts = m_host.hostTable();
-    if (m_host.prompter().confirm(m_host.window(),
+    if (m_host.prompter().confirm(m_host.mainWindow(),
                                   QStringLiteral("Delete the selected servers in the Hosts file?"),
                                   MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
@@ -81,7 +81,7 @@ void EditTab::cmdDelete_Click()
     lstDns->selectionModel()->clearSelection();
 
     if (rows.empty()) {
-        m_host.prompter().error(m_host.window(), QStringLiteral("No items selected"));
+        m_host.prompter().error(m_host.mainWindow(), QStringLiteral("No items selected"));
     } else {
         for (const qsizetype row : rows)
             m_host.report().append(ReportData::List::Delete, hosts.name(row));
@@ -99,7 +99,7 @@ void EditTab::lstDns_DblClick(const QModelIndex &index)
     if (!index.isValid() || index.model() != &hosts)
         return;
     const int row = index.row();
-    m_host.prompter().ask(m_host.window(),
+    m_host.prompter().ask(m_host.mainWindow(),
                           QStringLiteral("The Ip address of ") + hosts.name(row) + QStringLiteral(" is ") +
                               hosts.address(row),
                           QStringLiteral("Ip address Information"), MsgIcon::Information, MsgButtons::Ok);
@@ -111,7 +111,7 @@ bool EditTab::mayStart()
     if (m_lock)
         return false;
     if (m_host.hostTable().count() == 0) {
-        m_host.prompter().warn(m_host.window(), QStringLiteral("No server known!"));
+        m_host.prompter().warn(m_host.mainWindow(), QStringLiteral("No server known!"));
         return false;
     }
     return m_host.ConfirmConnected();
@@ -139,7 +139,7 @@ void EditTab::cmdVerifyAll_Click()
 {
     if (!mayStart())
         return;
-    if (m_host.prompter().confirm(m_host.window(),
+    if (m_host.prompter().confirm(m_host.mainWindow(),
                                   QStringLiteral("Verify all entries in the Hosts database?"),
                                   MsgButtons::YesNo) != MsgAnswer::Yes)
         return;
@@ -192,7 +192,7 @@ void EditTab::endSelected()
         m_host.restoreFromTray();
     }
     if (m_marker.isEmpty())
-        m_host.prompter().error(m_host.window(), QStringLiteral("No items selected"));
+        m_host.prompter().error(m_host.mainWindow(), QStringLiteral("No items selected"));
     else
         m_host.setPanel2(m_host.withParkingNote(
             QStringLiteral("Done! All selected entries in the Hosts database verified")));

@@ -1,7 +1,5 @@
-// The help of the main window: the Help command, F1 on a control, and the
-// help file they open.
+#include "gui/app/HelpCommand.h"
 
-#include "gui/app/frmMain.h"
 #include "gui/platform/HelpViewer.h"
 
 #include <QApplication>
@@ -26,43 +24,60 @@ const char *const kControlTopics[] = {
 
 } // namespace
 
-void frmMain::RegisterHelpFile()
+HelpCommand::HelpCommand(QWidget &window, const QTabWidget &tabs)
+    : QObject(&window), m_window(window), m_tabs(tabs)
 {
+}
+
+HelpCommand::~HelpCommand()
+{
+    delete m_help.data();
+}
+
+void HelpCommand::RegisterHelpFile(const QString &programDir)
+{
+    m_programDir = programDir;
     m_helpFile = QStringLiteral("kestrix.hlp");
 }
 
-HelpViewer *frmMain::helpViewer()
+HelpViewer *HelpCommand::viewer()
 {
     // A window of its own, as a help window is: it is not hidden with the
     // main window when that goes to the tray.
     if (!m_help) {
         m_help = new HelpViewer(m_programDir, m_helpFile);
-        m_help->setWindowIcon(windowIcon());
+        m_help->setWindowIcon(m_window.windowIcon());
     }
     return m_help;
 }
 
-HelpViewer *frmMain::openHelpViewer() const
+HelpViewer *HelpCommand::openViewer() const
 {
     return m_help;
 }
 
-void frmMain::cmdHelp_Click()
+void HelpCommand::closeViewer()
 {
-    helpViewer()->showContents();
+    if (m_help)
+        m_help->close();
 }
 
-void frmMain::showContextHelp()
+void HelpCommand::showContents()
 {
-    helpViewer()->showTopic(helpTopicFor(QApplication::focusWidget()));
+    viewer()->showContents();
 }
 
-QString frmMain::helpTopicFor(const QWidget *control) const
+void HelpCommand::showContextHelp()
 {
-    for (const QWidget *w = control; w && w != this; w = w->parentWidget()) {
+    viewer()->showTopic(topicFor(QApplication::focusWidget()));
+}
+
+QString HelpCommand::topicFor(const QWidget *control) const
+{
+    for (const QWidget *w = control; w && w != &m_window; w = w->parentWidget()) {
         // The tab strip stands for the tab in front.
-        if (w == SSTab1->tabBar() || w == SSTab1)
-            return SSTab1->currentWidget()->objectName();
+        if (w == m_tabs.tabBar() || w == &m_tabs)
+            return m_tabs.currentWidget()->objectName();
         for (const char *topic : kControlTopics) {
             if (w->objectName() == QLatin1String(topic))
                 return w->objectName();

@@ -147,7 +147,7 @@ void OptionsTab::cmdApply_Click()
     const QString target = QCoreApplication::applicationFilePath();
 
     if (tagOf(chkTop) == kChanged) {
-        SetAlwaysOnTop(m_host.window(), chkTop->isChecked());
+        SetAlwaysOnTop(m_host.mainWindow(), chkTop->isChecked());
         settings.writeOption(QStringLiteral("AlwaysOnTop"), chkTop->isChecked());
         setTag(chkTop, {});
     }
@@ -164,7 +164,7 @@ void OptionsTab::cmdApply_Click()
             // The desktop is the folder the user's settings name; a user
             // without one is not given a folder they never asked for.
             m_host.prompter().error(
-                m_host.window(),
+                m_host.mainWindow(),
                 QStringLiteral("There is no desktop folder %1: no shortcut was made.").arg(desktop));
         } else if (fCreateShellLink(desktop, kLauncherName, target, m_programDir) &&
                    desktopAsksForTrust(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
@@ -191,7 +191,7 @@ void OptionsTab::cmdApply_Click()
 
 void reportSettingsNotSaved(CommandHost &host, const QString &path, const QString &reason)
 {
-    host.prompter().error(host.window(),
+    host.prompter().error(host.mainWindow(),
                           QStringLiteral("The settings could not be saved to %1: %2").arg(path, reason));
 }
 

@@ -19,7 +19,7 @@ PassProgress::PassProgress(CommandHost &host, LookupPass &pass, const QString &c
 {
     // Kept in front of the main window, though not its child.
     m_dialog->winId();
-    m_dialog->windowHandle()->setTransientParent(m_host.window()->windowHandle());
+    m_dialog->windowHandle()->setTransientParent(m_host.mainWindow()->windowHandle());
     m_dialog->setWindowTitle(caption);
     m_dialog->setOwnerTag(ownerTag);
     connect(m_dialog, &FrmPercent::abortRequested, this, &PassProgress::abort);

@@ -12,7 +12,7 @@ WindowLock::WindowLock(CommandHost &host, QList<QPushButton *> commands, Cursor 
 {
     for (QPushButton *command : m_commands)
         m_enabledBefore.append(command->isEnabled());
-    m_host.window()->setEnabled(false);
+    m_host.mainWindow()->setEnabled(false);
     for (QPushButton *command : m_commands)
         m_host.setCommandEnabled(command, false);
     if (cursor == Cursor::Wait)
@@ -22,7 +22,7 @@ WindowLock::WindowLock(CommandHost &host, QList<QPushButton *> commands, Cursor 
 WindowLock::~WindowLock()
 {
     m_wait.reset();
-    m_host.window()->setEnabled(true);
+    m_host.mainWindow()->setEnabled(true);
     for (qsizetype i = 0; i < m_commands.size(); ++i) {
         QPushButton *command = m_commands.at(i);
         m_host.setCommandEnabled(command, m_release ? m_release(command) : m_enabledBefore.at(i));

@@ -15,10 +15,10 @@
 #include "gui/app/AddTab.h"
 #include "gui/app/BookmarksTab.h"
 #include "gui/app/EditTab.h"
+#include "gui/app/HelpCommand.h"
 #include "gui/app/OptionsTab.h"
 #include "gui/app/frmSplash.h"
 #include "gui/maintain/frmReport.h"
-#include "gui/platform/HelpViewer.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QAction>
@@ -64,7 +64,6 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
 frmMain::~frmMain()
 {
     delete m_splash.data();
-    delete m_help.data();
 }
 
 void frmMain::connectSignals()
@@ -102,7 +101,7 @@ void frmMain::connectSignals()
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &frmMain::cmdExit_Click);
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, &frmMain::showContextHelp);
+    connect(f1, &QShortcut::activated, m_help, &HelpCommand::showContextHelp);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *enter = new QShortcut(QKeySequence(key), this);
         connect(enter, &QShortcut::activated, this, &frmMain::runDefaultButton);
@@ -128,7 +127,7 @@ bool frmMain::Form_Load()
     m_windowsDir = GetWindowsDir();
     m_programDir = GetProgramDir();
     UseRegistry();
-    RegisterHelpFile();
+    m_help->RegisterHelpFile(m_programDir);
     LoadSettings();
     CheckHostsFile();
     LoadHostsFile();
@@ -341,6 +340,11 @@ frmAbout *frmMain::aboutWindow()
     return m_frmAbout;
 }
 
+void frmMain::cmdHelp_Click()
+{
+    m_help->showContents();
+}
+
 void frmMain::cmdAbout_Click()
 {
     showModalBox(aboutWindow(), alwaysOnTop());
@@ -450,8 +454,7 @@ void frmMain::QuitProgram()
         m_services.tray->remove();
     WriteBookmarkLocations();
     // A help window opened from the program does not outlive it.
-    if (m_help)
-        m_help->close();
+    m_help->closeViewer();
     m_quitting = true;
     emit quitRequested();
 }

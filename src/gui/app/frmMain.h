@@ -29,7 +29,7 @@ class AddTab;
 class BookmarksTab;
 class ConnectionCheck;
 class EditTab;
-class HelpViewer;
+class HelpCommand;
 class OptionsTab;
 class frmAbout;
 class frmReport;
@@ -61,15 +61,10 @@ public:
     void SetTrayIcon(const QIcon &picture);
     QIcon trayPicture(TrayPicture picture) const;
 
-    // The report window, the About box and the help window, made the first
-    // time they are asked for and then kept.
+    // The report window and the About box, made the first time they are
+    // asked for and then kept.
     frmReport *reportWindow();
     frmAbout *aboutWindow();
-    HelpViewer *helpViewer();
-    HelpViewer *openHelpViewer() const;
-    // The help topic of a control: its own, else the nearest one of the
-    // controls around it, else the contents.
-    QString helpTopicFor(const QWidget *control) const;
 
     // The end of the desktop session. With unsaved changes the exit question
     // is asked, when `allowsInteraction` says the session lets the program
@@ -87,7 +82,7 @@ public:
     bool SaveHostsFile(HostsEdit::Edit *merged = nullptr);
 
     // What the tabs are lent.
-    QWidget *window() override { return this; }
+    QWidget *mainWindow() override { return this; }
     Prompter &prompter() const override { return *m_services.prompter; }
     HostTable &hostTable() override { return m_hosts; }
     ReportData &report() override { return m_report; }
@@ -123,8 +118,6 @@ public slots:
     void cmdReport_Click();
     void cmdHelp_Click();
     void cmdAbout_Click();
-    // F1: the help topic of the control that has the focus.
-    void showContextHelp();
     void mnuOpen_Click();
     void SSTab1_Click();
 
@@ -149,7 +142,6 @@ private:
     bool PutBackQuietly();
     bool CreateResolver();
     void UseRegistry();
-    void RegisterHelpFile();
     void LoadSettings();
     void ApplyDnsServers(const QString &servers);
     void ApplyLookupsInFlight(const QString &value);
@@ -187,8 +179,7 @@ private:
 
     QPointer<frmReport> m_frmReport;
     QPointer<frmAbout> m_frmAbout;
-    QPointer<HelpViewer> m_help;
-    QString m_helpFile;
+    HelpCommand *m_help = nullptr;
     QPointer<frmSplash> m_splash;
     QString m_windowsDir;
     QString m_programDir;

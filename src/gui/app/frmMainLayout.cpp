@@ -3,6 +3,7 @@
 #include "gui/app/AddTab.h"
 #include "gui/app/BookmarksTab.h"
 #include "gui/app/EditTab.h"
+#include "gui/app/HelpCommand.h"
 #include "gui/app/OptionsTab.h"
 #include "gui/app/frmMain.h"
 #include "gui/widgets/Icons.h"
@@ -101,6 +102,7 @@ void frmMain::setupUi()
     Timer1->setSingleShot(true);
 
     setupMenu();
+    m_help = new HelpCommand(*this, *SSTab1);
 }
 
 void frmMain::setupMenu()
