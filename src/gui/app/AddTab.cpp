@@ -1,8 +1,6 @@
 #include "gui/app/AddTab.h"
 
-#include "base/hostsdb/HostTable.h"
 #include "base/maintain/AddPass.h"
-#include "base/maintain/ReportData.h"
 #include "base/platform/Prompter.h"
 #include "gui/app/CommandHost.h"
 #include "gui/app/StatusIndicator.h"
@@ -162,13 +160,7 @@ void AddTab::cmdOK_Click()
     if (!m_host.ConfirmConnected())
         return;
     cmdOK->setEnabled(false);
-    m_lock.emplace(m_host,
-                   QList<QPushButton *>{m_host.command(CommandHost::Command::Save),
-                                        m_host.command(CommandHost::Command::Report),
-                                        m_host.command(CommandHost::Command::About),
-                                        m_host.command(CommandHost::Command::Help),
-                                        m_host.command(CommandHost::Command::Exit)},
-                   WindowLock::Cursor::Wait);
+    m_lock.emplace(m_host, QList<QPushButton *>{}, WindowLock::Cursor::Wait);
     txtBckHostName->setPlainText(txtHostName->toPlainText());
     if (m_host.backgroundMode())
         m_host.minimizeToTray();
@@ -214,15 +206,7 @@ void AddTab::alreadyKnown(const QString &name)
 
 void AddTab::finish()
 {
-    const ReportData *report = &m_host.report();
-    const HostTable *hosts = &m_host.hostTable();
-    QPushButton *save = m_host.command(CommandHost::Command::Save);
-    QPushButton *reportButton = m_host.command(CommandHost::Command::Report);
-    m_lock->setRelease([=](QPushButton *command) {
-        if (command == save)
-            return hosts->isModified();
-        return command != reportButton || report->sum() > 0;
-    });
+    m_lock->releaseAfterRun(true);
     m_lock.reset();
     // Back from the tray first: a hidden window cannot take the focus.
     if (m_host.backgroundMode())

@@ -1,7 +1,6 @@
 #include "gui/app/BookmarksTab.h"
 
 #include "base/bookmarks/BookmarkPass.h"
-#include "base/hostsdb/HostTable.h"
 #include "base/platform/Prompter.h"
 #include "base/platform/SettingsWriter.h"
 #include "gui/app/CommandHost.h"
@@ -182,13 +181,7 @@ void BookmarksTab::cmdScanBookmarks_Click()
     if (!m_host.ConfirmConnected())
         return;
 
-    m_lock.emplace(m_host,
-                   QList<QPushButton *>{cmdScanBookmarks, m_host.command(CommandHost::Command::Save),
-                                        m_host.command(CommandHost::Command::Report),
-                                        m_host.command(CommandHost::Command::Help),
-                                        m_host.command(CommandHost::Command::About),
-                                        m_host.command(CommandHost::Command::Exit)},
-                   WindowLock::Cursor::Normal);
+    m_lock.emplace(m_host, QList<QPushButton *>{cmdScanBookmarks}, WindowLock::Cursor::Normal);
     lstBookmarks->clear();
     pass().clear();
     m_unread.clear();
@@ -251,11 +244,8 @@ void BookmarksTab::unlock(bool passRan)
 {
     m_wait.reset();
     // With nothing collected, no pass ran: every command is as it was.
-    if (passRan) {
-        const HostTable *hosts = &m_host.hostTable();
-        QPushButton *save = m_host.command(CommandHost::Command::Save);
-        m_lock->setRelease([=](QPushButton *command) { return command != save || hosts->isModified(); });
-    }
+    if (passRan)
+        m_lock->releaseAfterRun();
     m_lock.reset();
 }
 

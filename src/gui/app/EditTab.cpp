@@ -211,20 +211,12 @@ void EditTab::endAll(bool stopped)
 
 void EditTab::lock(WindowLock::Cursor cursor)
 {
-    m_lock.emplace(
-        m_host,
-        QList<QPushButton *>{
-            cmdDelete, cmdVerify, cmdVerifyAll, m_host.command(CommandHost::Command::Save),
-            m_host.command(CommandHost::Command::Report), m_host.command(CommandHost::Command::About),
-            m_host.command(CommandHost::Command::Help), m_host.command(CommandHost::Command::Exit)},
-        cursor);
+    m_lock.emplace(m_host, QList<QPushButton *>{cmdDelete, cmdVerify, cmdVerifyAll}, cursor);
 }
 
 void EditTab::unlock()
 {
-    const HostTable *hosts = &m_host.hostTable();
-    QPushButton *save = m_host.command(CommandHost::Command::Save);
-    m_lock->setRelease([=](QPushButton *command) { return command != save || hosts->isModified(); });
+    m_lock->releaseAfterRun();
     m_lock.reset();
 }
 
