@@ -297,6 +297,19 @@ TEST_F(VerifyFixture, BothCommandsStopAtAnEmptyTableOrADownLine)
 
 // --- Verify All and its progress dialog ---
 
+// A window taken down while Verify All waits for answers (the program ends
+// by a signal) takes the pass and its lock down with it cleanly.
+TEST_F(VerifyFixture, TheWindowGoesWhileVerifyAllWaits)
+{
+    startVerifying("192.0.2.1 a.example.org\n192.0.2.2 b.example.org\n");
+    resolver->hold = true;
+    verifyAll();
+    ASSERT_NE(dialog(), nullptr);
+    QPointer<FrmPercent> shown = dialog();
+    window.reset();
+    EXPECT_TRUE(shown.isNull()) << "the progress dialog goes with the window";
+}
+
 TEST_F(VerifyFixture, VerifyAllOfOneServerShowsItInTheDialogThenClosesIt)
 {
     startVerifying("192.0.2.1 a.example.org\n");

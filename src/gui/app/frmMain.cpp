@@ -63,6 +63,9 @@ frmMain::frmMain(const frmMainServices &services, QWidget *parent)
 
 frmMain::~frmMain()
 {
+    // The tabs go first, while the window and its commands are whole: one
+    // that still runs a command gives them back as it goes.
+    delete SSTab1;
     delete m_splash.data();
 }
 
