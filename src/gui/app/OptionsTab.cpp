@@ -22,8 +22,7 @@ namespace {
 const QString kChanged = QStringLiteral("changed");
 const QString kLauncherName = QStringLiteral("Kestrix");
 
-// Each box and each bookmark location carries a tag: a box's is "changed"
-// after a click since the last Apply; a location's is the value read at start-up.
+// Each box carries a tag: "changed" after a click since the last Apply.
 QString tagOf(const QObject *control)
 {
     return control->property("Tag").toString();
