@@ -91,11 +91,7 @@ protected:
     }
 
     BookmarksTab *command() const { return bookmarksTab(); }
-    FrmPercent *dialog() const
-    {
-        const PassProgress *progress = progressOf(bookmarksTab());
-        return progress ? progress->dialog() : nullptr;
-    }
+    FrmPercent *dialog() const { return progressDialogOf(bookmarksTab()); }
     double progressValue() const { return progressOf(bookmarksTab())->value(); }
 
     QStringList collected() const

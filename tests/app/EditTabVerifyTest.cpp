@@ -71,11 +71,7 @@ protected:
         startWithHosts(hosts);
     }
 
-    FrmPercent *dialog() const
-    {
-        const PassProgress *progress = progressOf(editTab());
-        return progress ? progress->dialog() : nullptr;
-    }
+    FrmPercent *dialog() const { return progressDialogOf(editTab()); }
     double progressValue() const { return progressOf(editTab())->value(); }
 
     // Presses Abort while the pass waits for an answer. Every look-up still

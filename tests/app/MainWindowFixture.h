@@ -172,6 +172,11 @@ protected:
     // The progress of the latest long pass of a tab; its dialog is null once
     // the pass has ended, the value of its bar stays.
     PassProgress *progressOf(const QWidget *tab) const { return tab->findChild<PassProgress *>(); }
+    FrmPercent *progressDialogOf(const QWidget *tab) const
+    {
+        const PassProgress *progress = progressOf(tab);
+        return progress ? progress->dialog() : nullptr;
+    }
 
     template <typename T> T *control(const char *name) const
     {

@@ -4,28 +4,11 @@
 #include "base/bookmarks/FindFileZW.h"
 #include "base/hostsdb/HostTable.h"
 #include "base/maintain/ReportData.h"
+#include "base/platform/SafeFile.h"
 
-#include <QFile>
 #include <algorithm>
-#include <optional>
 
 namespace kestrix {
-
-namespace {
-
-// The whole file, or nothing when it cannot be read.
-std::optional<QByteArray> readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return content;
-}
-
-} // namespace
 
 BookmarkPass::BookmarkPass(HostTable &hosts, ReportData &report, Resolver &resolver, QObject *parent)
     : LookupPass(resolver, parent), m_hosts(hosts), m_report(report), m_finder(new FindFileZW(this))
@@ -56,10 +39,10 @@ void BookmarkPass::scanFavourites(const QString &folder)
     m_finder->StartSearch();
 
     for (qsizetype i = 0; i < m_urlFiles.size(); ++i) {
-        const std::optional<QByteArray> content = readWhole(m_urlFiles.at(i));
-        if (!content)
+        QByteArray content;
+        if (!readWholeFile(m_urlFiles.at(i), &content))
             continue;
-        ForEachFavouriteName(*content, [&](const QString &name) {
+        ForEachFavouriteName(content, [&](const QString &name) {
             emit nameRead(Source::Favourites, i + 1, name);
             collect(name);
         });
@@ -68,11 +51,11 @@ void BookmarkPass::scanFavourites(const QString &folder)
 
 bool BookmarkPass::scanBookmarkFile(const QString &path)
 {
-    const std::optional<QByteArray> content = readWhole(path);
-    if (!content)
+    QByteArray content;
+    if (!readWholeFile(path, &content))
         return false;
     qsizetype lines = 0;
-    ForEachBookmarkName(*content, [&](const QString &name) {
+    ForEachBookmarkName(content, [&](const QString &name) {
         emit nameRead(Source::BookmarkFile, ++lines, name);
         collect(name);
     });

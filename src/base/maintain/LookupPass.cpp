@@ -6,7 +6,7 @@ namespace kestrix {
 
 LookupPass::LookupPass(Resolver &resolver, QObject *parent) : QObject(parent), m_pipeline(resolver, this) {}
 
-void LookupPass::run(Items items, int inFlight, std::function<void(bool stopped)> done)
+void LookupPass::run(Items items, int inFlight)
 {
     m_stopRequested = false;
     const qsizetype total = items.total;
@@ -22,10 +22,8 @@ void LookupPass::run(Items items, int inFlight, std::function<void(bool stopped)
         emit itemDone(i, total);
     };
     steps.stopRequested = [this] { return m_stopRequested; };
-    steps.finished = [this, done = std::move(done)](bool stopped) {
+    steps.finished = [this](bool stopped) {
         m_stopRequested = false;
-        if (done)
-            done(stopped);
         emit finished(stopped);
     };
     m_pipeline.start(0, total, inFlight, std::move(steps));

@@ -47,9 +47,8 @@ protected:
         std::function<void(qsizetype item)> starting; // may be empty
         std::function<void(qsizetype item, const LookupAnswer &answer)> apply;
     };
-    // Runs over `items.total` items, `inFlight` look-ups at most at a time;
-    // `done` runs before finished() is told.
-    void run(Items items, int inFlight, std::function<void(bool stopped)> done = {});
+    // Runs over `items.total` items, `inFlight` look-ups at most at a time.
+    void run(Items items, int inFlight);
 
 private:
     LookupPipeline m_pipeline;

@@ -3,6 +3,7 @@
 #include "base/hostsdb/HostTable.h"
 #include "base/maintain/ReportData.h"
 
+#include <ranges>
 #include <utility>
 
 namespace kestrix {
@@ -12,26 +13,29 @@ VerifyPass::VerifyPass(HostTable &hosts, ReportData &report, Resolver &resolver,
 {
 }
 
-std::vector<qsizetype> VerifyPass::withoutOverrides(const std::vector<qsizetype> &rows) const
+namespace {
+
+template <typename Rows> std::vector<qsizetype> keptRows(const HostTable &hosts, const Rows &rows)
 {
     std::vector<qsizetype> kept;
-    kept.reserve(rows.size());
+    kept.reserve(size_t(std::ranges::size(rows)));
     for (const qsizetype row : rows) {
-        if (!m_hosts.isOverride(row))
+        if (!hosts.isOverride(row))
             kept.push_back(row);
     }
     return kept;
 }
 
+} // namespace
+
+std::vector<qsizetype> VerifyPass::withoutOverrides(const std::vector<qsizetype> &rows) const
+{
+    return keptRows(m_hosts, rows);
+}
+
 std::vector<qsizetype> VerifyPass::allButOverrides() const
 {
-    std::vector<qsizetype> kept;
-    kept.reserve(size_t(m_hosts.count()));
-    for (qsizetype row = 0; row < m_hosts.count(); ++row) {
-        if (!m_hosts.isOverride(row))
-            kept.push_back(row);
-    }
-    return kept;
+    return keptRows(m_hosts, std::views::iota(qsizetype(0), m_hosts.count()));
 }
 
 void VerifyPass::start(std::vector<qsizetype> rows, int inFlight)

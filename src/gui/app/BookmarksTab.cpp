@@ -17,16 +17,6 @@
 
 namespace kestrix {
 
-namespace {
-
-// A location's tag is the value the settings file gave it at start-up.
-QString tagOf(const QObject *control)
-{
-    return control->property("Tag").toString();
-}
-
-} // namespace
-
 BookmarksTab::BookmarksTab(CommandHost &host) : m_host(host)
 {
     setObjectName(QStringLiteral("tabBookmarks"));
@@ -120,15 +110,18 @@ BookmarkPass &BookmarksTab::pass()
     return *m_pass;
 }
 
+std::array<std::pair<QString, QLineEdit *>, 2> BookmarksTab::locations() const
+{
+    return {{{QStringLiteral("Explorer"), txtExplorer}, {QStringLiteral("Netscape"), txtNetscape}}};
+}
+
 void BookmarksTab::LoadLocations(const QList<IniEntry> &settings)
 {
-    const std::pair<QString, QLineEdit *> locations[] = {{QStringLiteral("Explorer"), txtExplorer},
-                                                         {QStringLiteral("Netscape"), txtNetscape}};
     for (const IniEntry &entry : settings) {
-        for (const auto &[key, location] : locations) {
+        for (const auto &[key, location] : locations()) {
             if (entry.key == key) {
                 location->setText(entry.value);
-                location->setProperty("Tag", entry.value);
+                setTag(location, entry.value);
             }
         }
     }
@@ -136,9 +129,7 @@ void BookmarksTab::LoadLocations(const QList<IniEntry> &settings)
 
 void BookmarksTab::WriteBookmarkLocations(SettingsWriter &settings) const
 {
-    const std::pair<QString, QLineEdit *> locations[] = {{QStringLiteral("Explorer"), txtExplorer},
-                                                         {QStringLiteral("Netscape"), txtNetscape}};
-    for (const auto &[key, location] : locations) {
+    for (const auto &[key, location] : locations()) {
         if (location->text() != tagOf(location))
             settings.write(QStringLiteral("Bookmarks"), key, location->text());
     }

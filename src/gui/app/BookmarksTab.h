@@ -6,8 +6,10 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QGroupBox;
 class QLabel;
@@ -61,6 +63,8 @@ public slots:
 
 private:
     void connectSignals();
+    // The two locations and their keys in section Bookmarks.
+    std::array<std::pair<QString, QLineEdit *>, 2> locations() const;
     // After a pass the commands come back as the pass leaves them; when
     // nothing was collected, as they were before.
     void unlock(bool passRan);

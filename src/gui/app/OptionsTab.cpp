@@ -22,17 +22,6 @@ namespace {
 const QString kChanged = QStringLiteral("changed");
 const QString kLauncherName = QStringLiteral("Kestrix");
 
-// Each box carries a tag: "changed" after a click since the last Apply.
-QString tagOf(const QObject *control)
-{
-    return control->property("Tag").toString();
-}
-
-void setTag(QObject *control, const QString &tag)
-{
-    control->setProperty("Tag", tag);
-}
-
 } // namespace
 
 OptionsTab::OptionsTab(CommandHost &host) : m_host(host)

@@ -48,9 +48,6 @@ FrmPercent *PassProgress::dialog() const
 
 void PassProgress::close()
 {
-    if (m_closed)
-        return;
-    m_closed = true;
     disconnect(&m_pass, nullptr, this, nullptr);
     if (m_host.backgroundMode()) {
         m_host.reportInTray(QStringLiteral("Ready to go..."), CommandHost::TrayPicture::Ready);

@@ -52,7 +52,6 @@ private:
     LookupPass &m_pass;
     QPointer<FrmPercent> m_dialog;
     double m_value = 0;
-    bool m_closed = false;
     struct Item
     {
         QString name;

@@ -16,6 +16,18 @@ void SetAlwaysOnTop(QWidget *window, bool onTop);
 // there), and taking all input until it is hidden.
 void showModalBox(QWidget *box, bool onTop);
 
+// The note a control carries for its window: a box's "changed" mark, a
+// location's value as read at start-up.
+inline QString tagOf(const QObject *control)
+{
+    return control->property("Tag").toString();
+}
+
+inline void setTag(QObject *control, const QString &tag)
+{
+    control->setProperty("Tag", tag);
+}
+
 // Shows the hourglass for as long as it lives.
 class WaitCursor
 {
