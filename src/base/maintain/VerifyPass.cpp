@@ -3,7 +3,7 @@
 #include "base/hostsdb/HostTable.h"
 #include "base/maintain/ReportData.h"
 
-#include <ranges>
+#include <numeric>
 #include <utility>
 
 namespace kestrix {
@@ -13,29 +13,22 @@ VerifyPass::VerifyPass(HostTable &hosts, ReportData &report, Resolver &resolver,
 {
 }
 
-namespace {
-
-template <typename Rows> std::vector<qsizetype> keptRows(const HostTable &hosts, const Rows &rows)
+std::vector<qsizetype> VerifyPass::withoutOverrides(const std::vector<qsizetype> &rows) const
 {
     std::vector<qsizetype> kept;
-    kept.reserve(size_t(std::ranges::size(rows)));
+    kept.reserve(rows.size());
     for (const qsizetype row : rows) {
-        if (!hosts.isOverride(row))
+        if (!m_hosts.isOverride(row))
             kept.push_back(row);
     }
     return kept;
 }
 
-} // namespace
-
-std::vector<qsizetype> VerifyPass::withoutOverrides(const std::vector<qsizetype> &rows) const
-{
-    return keptRows(m_hosts, rows);
-}
-
 std::vector<qsizetype> VerifyPass::allButOverrides() const
 {
-    return keptRows(m_hosts, std::views::iota(qsizetype(0), m_hosts.count()));
+    std::vector<qsizetype> all(size_t(m_hosts.count()));
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    return withoutOverrides(all);
 }
 
 void VerifyPass::start(std::vector<qsizetype> rows, int inFlight)
