@@ -51,9 +51,10 @@ case $(basename "$deb") in
 "kestrix_${version}_$arch.deb") ;;
 *) fail "file name $(basename "$deb") is not kestrix_${version}_$arch.deb" ;;
 esac
-# pkexec runs the helper; the Qt and c-ares libraries come from their shlibs.
+# pkexec runs the helper; the Qt, c-ares, SQLite and LZ4 libraries come from
+# their shlibs.
 depends=$(field Depends)
-for package in pkexec libqt6widgets6 libqt6gui6 libqt6core6 libc-ares2 libc6; do
+for package in pkexec libqt6widgets6 libqt6gui6 libqt6core6 libc-ares2 libsqlite3-0 liblz4-1 libc6; do
     printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|\$\)" ||
         fail "Depends lacks $package: $depends"
 done

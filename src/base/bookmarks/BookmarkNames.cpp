@@ -77,6 +77,12 @@ QString BookmarkLineName(const QString &line)
     return nameInLink(line, link, slashes, u'"', true);
 }
 
+QString LinkName(const QString &link)
+{
+    const qsizetype slashes = link.indexOf(u"//");
+    return slashes < 0 ? QString() : nameInLink(link, 0, slashes, u'/', false);
+}
+
 void ForEachFavouriteName(QByteArrayView content, const std::function<void(const QString &name)> &found)
 {
     forEachName(content, FavouriteLineName, found);

@@ -23,6 +23,9 @@ QString FavouriteLineName(const QString &line);
 // address after the "//" runs to the closing quote, without which the line
 // names nothing.
 QString BookmarkLineName(const QString &line);
+// A link on its own, as a browser's database or JSON store keeps it: the
+// address after the "//" runs to the next "/" or to the end.
+QString LinkName(const QString &link);
 
 // Every server name the lines of a file give, in line order, repeats
 // included. Lines end at LF, CR LF or CR; text is in the locale's code page.

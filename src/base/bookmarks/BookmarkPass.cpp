@@ -1,6 +1,7 @@
 #include "base/bookmarks/BookmarkPass.h"
 
 #include "base/bookmarks/BookmarkNames.h"
+#include "base/bookmarks/BrowserStores.h"
 #include "base/bookmarks/FindFileZW.h"
 #include "base/hostsdb/HostTable.h"
 #include "base/maintain/ReportData.h"
@@ -49,17 +50,16 @@ void BookmarkPass::scanFavourites(const QString &folder)
     }
 }
 
-bool BookmarkPass::scanBookmarkFile(const QString &path)
+bool BookmarkPass::scanBookmarkFile(const QString &path, QString *reason)
 {
-    QByteArray content;
-    if (!readWholeFile(path, &content))
-        return false;
-    qsizetype lines = 0;
-    ForEachBookmarkName(content, [&](const QString &name) {
-        emit nameRead(Source::BookmarkFile, ++lines, name);
-        collect(name);
-    });
-    return true;
+    qsizetype names = 0;
+    return ForEachStoreName(
+        path,
+        [&](const QString &name) {
+            emit nameRead(Source::BookmarkFile, ++names, name);
+            collect(name);
+        },
+        reason);
 }
 
 void BookmarkPass::collect(const QString &name)

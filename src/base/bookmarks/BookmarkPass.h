@@ -27,10 +27,12 @@ public:
 
     // Forgets what the scans collected.
     void clear();
-    // The two scans add what they find to names(). A bookmark file that
-    // cannot be read collects nothing and returns false.
+    // The two scans add what they find to names(). The bookmark file may be
+    // an export or a browser's own store (ForEachStoreName); one that cannot
+    // be read collects nothing and returns false with the reason. A store
+    // that fails part way keeps what it gave before.
     void scanFavourites(const QString &folder);
-    bool scanBookmarkFile(const QString &path);
+    bool scanBookmarkFile(const QString &path, QString *reason = nullptr);
 
     // The collected names, sorted without regard to case.
     const QStringList &names() const { return m_names; }

@@ -18,6 +18,7 @@ struct OpenFileRequest
     QString fileName;      // the name the dialog starts with
     QString defaultSuffix; // added to a typed name that has none
     QStringList filters;   // "Description (pattern)" entries; the first is chosen
+    QStringList places;    // folders the dialog's sidebar offers after its own
 };
 
 // Every message box and file dialog of the program goes through this, so that

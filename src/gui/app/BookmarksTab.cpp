@@ -1,6 +1,7 @@
 #include "gui/app/BookmarksTab.h"
 
 #include "base/bookmarks/BookmarkPass.h"
+#include "base/bookmarks/BrowserProfiles.h"
 #include "base/platform/Prompter.h"
 #include "base/platform/SettingsWriter.h"
 #include "gui/app/CommandHost.h"
@@ -9,6 +10,7 @@
 #include "gui/widgets/Layout.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -150,8 +152,18 @@ void BookmarksTab::cmdNetscape_Click()
     request.fileName = QStringLiteral("bookmark");
     request.defaultSuffix = QStringLiteral("htm");
     // Browsers on this platform export "bookmarks.html", which the first
-    // filter does not show.
-    request.filters = {QStringLiteral("Bookmark File (bookmark.htm)"), QStringLiteral("All Files (*)")};
+    // filter does not show; their own stores have names of their own.
+    request.filters = {
+        QStringLiteral("Bookmark File (bookmark.htm)"),
+        QStringLiteral("Browser bookmarks (places.sqlite Bookmarks *.jsonlz4 *.json *.html *.htm)"),
+        QStringLiteral("All Files (*)")};
+    // The sidebar offers the profile folders of the browsers found here.
+    const QString home = QDir::homePath();
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = home + QStringLiteral("/.config");
+    for (const BrowserProfile &profile : FindBrowserProfiles(home, config))
+        request.places << profile.folder;
     const QString path = m_host.prompter().pickFile(m_host.mainWindow(), request);
     if (!path.isEmpty())
         txtNetscape->setText(path);
@@ -210,8 +222,9 @@ void BookmarksTab::ScanNetscapeBookmarks()
         m_wait.emplace();
     m_host.setPanel2(QStringLiteral("Scanning Netscape bookmarks - Please wait..."));
     const QString path = txtNetscape->text();
-    if (!pass().scanBookmarkFile(path)) {
-        m_unread = QStringLiteral("Could not read ") + path;
+    QString reason;
+    if (!pass().scanBookmarkFile(path, &reason)) {
+        m_unread = QStringLiteral("Could not read ") + path + QStringLiteral(": ") + reason;
         m_host.setPanel2(m_unread);
     }
 }

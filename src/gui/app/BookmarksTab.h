@@ -83,7 +83,7 @@ private:
     std::unique_ptr<PassProgress> m_progress;
     std::optional<WindowLock> m_lock;
     std::optional<WaitCursor> m_wait; // from the first scan to the end of the pass
-    QString m_unread;                 // "Could not read" and the bookmark file's path
+    QString m_unread;                 // "Could not read", the bookmark file's path and why
 };
 
 } // namespace kestrix

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QUrl>
 
 namespace kestrix {
 
@@ -133,6 +134,14 @@ QString QtPrompter::pickFile(QObject *owner, const OpenFileRequest &request)
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setNameFilters(request.filters);
     dialog.selectFile(request.fileName);
+    if (!request.places.isEmpty()) {
+        // Only Qt's own dialog takes places of the program's in its sidebar.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QList<QUrl> sidebar = dialog.sidebarUrls();
+        for (const QString &place : request.places)
+            sidebar.append(QUrl::fromLocalFile(place));
+        dialog.setSidebarUrls(sidebar);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
