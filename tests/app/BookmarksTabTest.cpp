@@ -5,8 +5,10 @@
 #include "base/maintain/ReportData.h"
 #include "gui/maintain/FrmPercent.h"
 #include "support/BookmarkFixtures.h"
+#include "support/BrowserStoreFixtures.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedEnv.h"
 #include "support/Unprivileged.h"
 
 #include <QAction>
@@ -116,6 +118,17 @@ protected:
 
 TEST_F(BookmarkFixture, BrowseButtonsFillTheBoxesOnlyWhenSomethingIsChosen)
 {
+    // A home with a Firefox and a Chromium profile, which the file dialog offers.
+    test::ScopedEnv env;
+    QTemporaryDir home;
+    env.set("HOME", home.path().toLocal8Bit());
+    env.unset("XDG_CONFIG_HOME");
+    QDir(home.path()).mkpath(".mozilla/firefox/ab12.default-release");
+    writeFile(home.filePath(".mozilla/firefox/profiles.ini"), "[Profile0]\nPath=ab12.default-release\n");
+    test::writePlacesDatabase(home.filePath(".mozilla/firefox/ab12.default-release/places.sqlite"), {});
+    QDir(home.path()).mkpath(".config/chromium/Default");
+    writeFile(home.filePath(".config/chromium/Default/Bookmarks"), test::chromiumBookmarksJson({}));
+
     startScanning();
     ui().txtExplorer->setText("typed");
     ui().txtNetscape->setText("typed.htm");
@@ -137,7 +150,12 @@ TEST_F(BookmarkFixture, BrowseButtonsFillTheBoxesOnlyWhenSomethingIsChosen)
     EXPECT_EQ(request.title, "Open Netscape Bookmark file");
     EXPECT_EQ(request.fileName, "bookmark");
     EXPECT_EQ(request.defaultSuffix, "htm");
-    EXPECT_EQ(request.filters, (QStringList{"Bookmark File (bookmark.htm)", "All Files (*)"}));
+    EXPECT_EQ(request.filters,
+              (QStringList{"Bookmark File (bookmark.htm)",
+                           "Browser bookmarks (places.sqlite Bookmarks *.jsonlz4 *.json *.html *.htm)",
+                           "All Files (*)"}));
+    EXPECT_EQ(request.places, (QStringList{home.filePath(".mozilla/firefox/ab12.default-release"),
+                                           home.filePath(".config/chromium/Default")}));
     EXPECT_TRUE(prompter.boxes().isEmpty());
 }
 
@@ -416,7 +434,7 @@ TEST_F(BookmarkFixture, UnreadableSourcesArePassedOverAndTheBookmarkFileNamed)
         scan();
     }
     EXPECT_EQ(boxTexts(), QStringList{"No bookmarks to add to the Hosts database!"});
-    EXPECT_EQ(window->panel2(), "Could not read " + missing);
+    EXPECT_EQ(window->panel2(), "Could not read " + missing + ": No such file or directory");
     EXPECT_EQ(command()->pass().urlFiles().size(), 1) << "found, though not readable";
 
     // The command goes on with what the favourites gave.
@@ -510,6 +528,56 @@ TEST_F(BookmarkFixture, RealResolverAsksOnlyForTheServersOfLinks)
     for (const QString &name : asked)
         EXPECT_TRUE(name.startsWith(u"stable.example.org")) << name.toStdString();
 }
+
+struct StoreCase
+{
+    const char *name;
+    QByteArray (*content)(); // null: a places.sqlite
+};
+
+class BrowserStore : public BookmarkFixture, public ::testing::WithParamInterface<StoreCase>
+{
+};
+
+// A browser's own store in the bookmark file box, under a name that says
+// nothing of its format: its servers are collected as an export's, looked up
+// by the real resolver, and the found ones entered.
+TEST_P(BrowserStore, RealResolverAddsTheServersOfTheStore)
+{
+    test::DnsServer dns({"local=/example.net/", "address=/www.example.org/192.0.2.1",
+                         "address=/news.example.org/192.0.2.2", "address=/files.example.org/192.0.2.3"});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    useNameServers(dns.serverList());
+    startScanning("192.0.2.200 www.example.org\n");
+
+    const QString store = sourcePath("store");
+    if (GetParam().content)
+        writeFile(store, GetParam().content());
+    else
+        test::writePlacesDatabase(store, test::browserLinks);
+    const QByteArray before = test::readFile(store);
+    ui().txtNetscape->setText(store);
+    scan();
+    ASSERT_TRUE(waitUntilUnlocked(20000));
+
+    // www.example.org is known; the second news.example.org is a repeat.
+    EXPECT_EQ(collected(), (QStringList{"files.example.org", "News.Example.org", "wiki.example.net"}));
+    EXPECT_EQ(entries(), (QStringList{"files.example.org/192.0.2.3", "News.Example.org/192.0.2.2",
+                                      "www.example.org/192.0.2.200"}));
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"wiki.example.net"});
+    EXPECT_EQ(window->panel2(), "Done! 2 bookmarks added to the Hosts file");
+    EXPECT_TRUE(prompter.boxes().isEmpty()) << boxList();
+    EXPECT_EQ(test::readFile(store), before);
+    EXPECT_FALSE(QFile::exists(store + "-journal") || QFile::exists(store + "-wal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BrowserStore,
+    ::testing::Values(
+        StoreCase{"Places", nullptr},
+        StoreCase{"ChromiumJson", [] { return test::chromiumBookmarksJson(test::browserLinks); }},
+        StoreCase{"MozLz4", [] { return test::mozLz4(test::firefoxBackupJson(test::browserLinks)); }}),
+    [](const ::testing::TestParamInfo<StoreCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kestrix

@@ -1,6 +1,7 @@
 #include "app/MainWindowFixture.h"
 #include "base/platform/FileLookup.h"
 #include "base/platform/Registry.h"
+#include "support/ScopedEnv.h"
 #include "support/Unprivileged.h"
 
 #include <QCheckBox>
@@ -29,25 +30,12 @@ protected:
     {
         MainWindowFixture::SetUp();
         ASSERT_TRUE(home.isValid());
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"})
-            m_savedEnv.append({name, qgetenv(name)});
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        env.set("HOME", home.path().toLocal8Bit());
+        env.set("XDG_CONFIG_HOME", home.filePath(".config").toLocal8Bit());
+        env.unset("XDG_CURRENT_DESKTOP");
         ASSERT_TRUE(QDir(home.path()).mkdir("Desktop"));
         registry.setString(RegRoot::CurrentUser, QString::fromUtf16(kShellFoldersKey), "Startup",
                            autostartDir());
-    }
-
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        for (const auto &[name, value] : m_savedEnv) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
     }
 
     void startWithSettings(const QByteArray &settings)
@@ -81,7 +69,7 @@ protected:
     QTemporaryDir home;
 
 private:
-    QList<std::pair<const char *, QByteArray>> m_savedEnv;
+    test::ScopedEnv env;
 };
 
 struct ReadCase

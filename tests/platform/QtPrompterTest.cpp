@@ -1,9 +1,13 @@
 #include "gui/platform/QtPrompter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace kestrix {
@@ -32,6 +36,40 @@ TEST(QtPrompter, BoxIsWideEnoughForItsTitle)
                      MsgButtons::Ok);
         EXPECT_GE(width, titleRoom) << title;
     }
+}
+
+// The places a file dialog is asked to offer follow the dialog's own in its
+// sidebar, and the dialog offers the filters in their order, the first chosen.
+TEST(QtPrompter, FileDialogOffersThePlacesAfterItsOwn)
+{
+    QTemporaryDir places;
+    ASSERT_TRUE(QDir(places.path()).mkpath("firefox/ab12.default"));
+    ASSERT_TRUE(QDir(places.path()).mkpath("chromium/Default"));
+    OpenFileRequest request;
+    request.title = QStringLiteral("Open a file");
+    request.filters = {QStringLiteral("Bookmark File (bookmark.htm)"), QStringLiteral("All Files (*)")};
+    request.places = {places.filePath("firefox/ab12.default"), places.filePath("chromium/Default")};
+
+    QList<QUrl> sidebar;
+    QList<QUrl> own;
+    QStringList filters;
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        sidebar = dialog->sidebarUrls();
+        filters = dialog->nameFilters();
+        chosen = dialog->selectedNameFilter();
+        own = QFileDialog().sidebarUrls();
+        dialog->reject();
+    });
+    QtPrompter prompter;
+    EXPECT_TRUE(prompter.pickFile(nullptr, request).isEmpty());
+    const QList<QUrl> expected = own + QList<QUrl>{QUrl::fromLocalFile(request.places.at(0)),
+                                                   QUrl::fromLocalFile(request.places.at(1))};
+    EXPECT_EQ(sidebar, expected);
+    EXPECT_EQ(filters, request.filters);
+    EXPECT_EQ(chosen, request.filters.first());
 }
 
 } // namespace
