@@ -211,5 +211,20 @@ TEST(JsonLinks, PassesOverNodesWhoseLinkIsNoStringAndFoldersWithoutChildren)
     EXPECT_EQ(links, QStringList{"https://kept.example.org/"});
 }
 
+// Found by fuzzing: a link whose server holds a line break (a store can
+// hold one, escaped in JSON or in a database's text) gave a name across two
+// lines, a line of its own in the hosts file once entered. Such a link names
+// nothing; the others in the store still count.
+TEST_F(StoreFixture, ALinkHoldingALineBreakNamesNothing)
+{
+    const QStringList links{"http://news.example.org\n192.0.2.66 bank.example.com/",
+                            "https://www.example.org\r/", "https://files.example.org\t/",
+                            "https://kept.example.org/"};
+    writeFile(path("Bookmarks"), test::chromiumBookmarksJson(links));
+    test::writePlacesDatabase(path("places.sqlite"), links);
+    EXPECT_EQ(namesOf(path("Bookmarks")), QStringList{"kept.example.org"});
+    EXPECT_EQ(namesOf(path("places.sqlite")), QStringList{"kept.example.org"});
+}
+
 } // namespace
 } // namespace kestrix

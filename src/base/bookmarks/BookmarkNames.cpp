@@ -3,6 +3,8 @@
 #include "base/platform/TextLines.h"
 #include "base/resolve/ServerName.h"
 
+#include <algorithm>
+
 namespace kestrix {
 
 namespace {
@@ -79,6 +81,12 @@ QString BookmarkLineName(const QString &line)
 
 QString LinkName(const QString &link)
 {
+    // A store keeps a link encoded: a control character in it (a line
+    // break, say) is damage, and the name around it would break the hosts
+    // file's line.
+    if (std::any_of(link.cbegin(), link.cend(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+        return {};
     const qsizetype slashes = link.indexOf(u"//");
     return slashes < 0 ? QString() : nameInLink(link, 0, slashes, u'/', false);
 }

@@ -24,7 +24,8 @@ QString FavouriteLineName(const QString &line);
 // names nothing.
 QString BookmarkLineName(const QString &line);
 // A link on its own, as a browser's database or JSON store keeps it: the
-// address after the "//" runs to the next "/" or to the end.
+// address after the "//" runs to the next "/" or to the end. A link holding
+// a control character names nothing.
 QString LinkName(const QString &link);
 
 // Every server name the lines of a file give, in line order, repeats
