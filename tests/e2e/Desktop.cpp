@@ -247,9 +247,14 @@ void Desktop::type(const QString &window, const QString &text) const
 void Desktop::click(const QString &window, int button) const
 {
     const XWindow target = describe(window);
+    clickAt(window, {target.width / 2, target.height / 2}, button);
+}
+
+void Desktop::clickAt(const QString &window, const QPoint &point, int button) const
+{
     run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(target.width / 2),
-         QString::number(target.height / 2), QStringLiteral("click"), QString::number(button)});
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()),
+         QString::number(point.y()), QStringLiteral("click"), QString::number(button)});
 }
 
 void Desktop::minimise(const QString &window) const

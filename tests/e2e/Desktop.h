@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -74,6 +75,9 @@ public:
     void type(const QString &window, const QString &text) const;
     // Clicks a mouse button in the middle of the window.
     void click(const QString &window, int button) const;
+    // Clicks a mouse button at a point of the window's own area, counted
+    // from its top-left corner: for a control that has no window of its own.
+    void clickAt(const QString &window, const QPoint &point, int button = 1) const;
     // Asks the window manager to minimise the window, as its title-bar button does.
     void minimise(const QString &window) const;
     // Saves a picture of the whole screen.
