@@ -3,6 +3,7 @@
 // What it did is read from the files it writes and from its windows.
 
 #include "e2e/Desktop.h"
+#include "support/BrowserStoreFixtures.h"
 #include "support/DnsServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
@@ -734,6 +735,88 @@ TEST_F(Journey, TheInstalledMenuEntryStartsKestrixInTheUsersOwnDirectory)
         desktop().keys(main, {QStringLiteral("Escape")});
         return waitFor([&] { return hasEnded(pid); }, 2000);
     }));
+}
+
+// A Firefox profile under HOME is offered in the bookmark file's dialog;
+// picked there, its places.sqlite is scanned and the servers it bookmarks
+// are added, while the browser's database is only read.
+TEST_F(Journey, AFirefoxProfilePickedInTheFileDialogAddsItsServers)
+{
+    DnsServer dns({QStringLiteral("address=/www.alpha.example.org/192.0.2.51"),
+                   QStringLiteral("address=/docs.example.com/192.0.2.52"),
+                   QStringLiteral("address=/mirror.example.net/192.0.2.53")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    setOption(QStringLiteral("DnsServers"), dns.serverList());
+    const QString firefox = path("home") + QStringLiteral("/.mozilla/firefox");
+    const QString profile = firefox + QStringLiteral("/k3x9.default-release");
+    ASSERT_TRUE(QDir().mkpath(profile));
+    writeFile(firefox + QStringLiteral("/profiles.ini"), "[Profile0]\n"
+                                                         "Name=default-release\n"
+                                                         "IsRelative=1\n"
+                                                         "Path=k3x9.default-release\n"
+                                                         "Default=1\n"
+                                                         "\n"
+                                                         "[General]\n"
+                                                         "StartWithLastProfile=1\n"
+                                                         "Version=2\n");
+    const QString places = profile + QStringLiteral("/places.sqlite");
+    writePlacesDatabase(places, {QStringLiteral("https://www.alpha.example.org/start"),
+                                 QStringLiteral("place:sort=8&maxResults=10"),
+                                 QStringLiteral("http://docs.example.com/manual/"),
+                                 QStringLiteral("https://mirror.example.net:8443/pub")});
+    const QByteArray database = readFile(places);
+    const QByteArray old = readFile(systemPath("hosts"));
+
+    auto kestrix = start();
+    const QString main = kestrix->waitForWindow(shown(mainWindow));
+    ASSERT_FALSE(main.isEmpty());
+    // On the Bookmarks tab the first box has the focus; the bookmark file's
+    // browse button is three stops further.
+    desktop().keys(main, {QStringLiteral("alt+b"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                          QStringLiteral("Tab"), QStringLiteral("space")});
+    const QString picker = kestrix->waitForWindow(dialog(QStringLiteral("Open Netscape Bookmark file")));
+    ASSERT_FALSE(picker.isEmpty());
+    // The sidebar lists Qt's own places, "Computer" and the home folder, then
+    // the profile folder. Its rows do not follow the keyboard (the first key
+    // opens "Computer" and leaves the selection there), so the profile is
+    // clicked as a person picks it: the third row. On this display the rows
+    // are 26 pixels apart, the first 54 below the dialog's top.
+    desktop().clickAt(picker, {60, 54 + 2 * 26});
+    // The first filter shows bookmark.htm only; the browsers' filter, next
+    // in the list of the box at the bottom, shows places.sqlite.
+    const QRect area = desktop().geometry(picker);
+    desktop().clickAt(picker, {area.width() / 2, area.height() - 24});
+    const WindowTest popup = shown([](const XWindow &w) { return w.isMenu(); });
+    ASSERT_FALSE(kestrix->waitForWindow(popup).isEmpty()) << "the list of filters did not open";
+    desktop().keys({}, {QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(kestrix->waitForNoWindow(popup));
+    // The bare name: it is found only if the click above opened the profile.
+    desktop().keys(picker, {QStringLiteral("alt+n"), QStringLiteral("ctrl+a")});
+    desktop().type(picker, QStringLiteral("places.sqlite"));
+    screenshot("firefox-profile-in-file-dialog");
+    desktop().keys(picker, {QStringLiteral("Return")});
+    ASSERT_TRUE(kestrix->waitForNoWindow(dialog(QStringLiteral("Open Netscape Bookmark file"))))
+        << "the dialog did not take places.sqlite: was the profile's row clicked?";
+
+    desktop().keys(main, {QStringLiteral("alt+c")});
+    const QString question = escapeUntilAsked(*kestrix, main);
+    ASSERT_FALSE(question.isEmpty());
+    screenshot("firefox-profile-scanned");
+    desktop().keys(question, {QStringLiteral("alt+y")});
+    ASSERT_TRUE(kestrix->waitForEnd());
+
+    // The servers in the scan's order, by name without regard to case; the
+    // link that names no server adds nothing.
+    EXPECT_EQ(readFile(systemPath("hosts")).toStdString(), (old + "# Added by Kestrix\n"
+                                                                  "192.0.2.52 docs.example.com\n"
+                                                                  "192.0.2.53 mirror.example.net\n"
+                                                                  "192.0.2.51 www.alpha.example.org\n")
+                                                               .toStdString());
+    // The browser's files as they were: the database read, nothing written
+    // beside it.
+    EXPECT_EQ(readFile(places), database);
+    EXPECT_EQ(QDir(profile).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("places.sqlite")});
 }
 
 } // namespace
