@@ -156,6 +156,7 @@ TEST_F(BookmarkFixture, BrowseButtonsFillTheBoxesOnlyWhenSomethingIsChosen)
                            "All Files (*)"}));
     EXPECT_EQ(request.places, (QStringList{home.filePath(".mozilla/firefox/ab12.default-release"),
                                            home.filePath(".config/chromium/Default")}));
+    EXPECT_EQ(request.placesFilter, request.filters.at(1));
     EXPECT_TRUE(prompter.boxes().isEmpty());
 }
 

@@ -782,14 +782,8 @@ TEST_F(Journey, AFirefoxProfilePickedInTheFileDialogAddsItsServers)
     // clicked as a person picks it: the third row. On this display the rows
     // are 26 pixels apart, the first 54 below the dialog's top.
     desktop().clickAt(picker, {60, 54 + 2 * 26});
-    // The first filter shows bookmark.htm only; the browsers' filter, next
-    // in the list of the box at the bottom, shows places.sqlite.
-    const QRect area = desktop().geometry(picker);
-    desktop().clickAt(picker, {area.width() / 2, area.height() - 24});
-    const WindowTest popup = shown([](const XWindow &w) { return w.isMenu(); });
-    ASSERT_FALSE(kestrix->waitForWindow(popup).isEmpty()) << "the list of filters did not open";
-    desktop().keys({}, {QStringLiteral("Down"), QStringLiteral("Return")});
-    ASSERT_TRUE(kestrix->waitForNoWindow(popup));
+    // Entering the profile chooses the browsers' filter, under which the
+    // file list shows places.sqlite.
     // The bare name: it is found only if the click above opened the profile.
     desktop().keys(picker, {QStringLiteral("alt+n"), QStringLiteral("ctrl+a")});
     desktop().type(picker, QStringLiteral("places.sqlite"));

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QListView>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -39,21 +41,28 @@ TEST(QtPrompter, BoxIsWideEnoughForItsTitle)
 }
 
 // The places a file dialog is asked to offer follow the dialog's own in its
-// sidebar, and the dialog offers the filters in their order, the first chosen.
+// sidebar, wide enough for their names, and the dialog offers the filters in
+// their order, the first chosen. A click on a place enters it and chooses the
+// places' filter.
 TEST(QtPrompter, FileDialogOffersThePlacesAfterItsOwn)
 {
     QTemporaryDir places;
-    ASSERT_TRUE(QDir(places.path()).mkpath("firefox/ab12.default"));
+    ASSERT_TRUE(QDir(places.path()).mkpath("firefox/ab12cd34.default-release"));
     ASSERT_TRUE(QDir(places.path()).mkpath("chromium/Default"));
     OpenFileRequest request;
     request.title = QStringLiteral("Open a file");
     request.filters = {QStringLiteral("Bookmark File (bookmark.htm)"), QStringLiteral("All Files (*)")};
-    request.places = {places.filePath("firefox/ab12.default"), places.filePath("chromium/Default")};
+    request.places = {places.filePath("firefox/ab12cd34.default-release"),
+                      places.filePath("chromium/Default")};
+    request.placesFilter = request.filters.at(1);
 
     QList<QUrl> sidebar;
     QList<QUrl> own;
     QStringList filters;
     QString chosen;
+    QString chosenInPlace;
+    QString entered;
+    bool namesFit = false;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -61,6 +70,16 @@ TEST(QtPrompter, FileDialogOffersThePlacesAfterItsOwn)
         filters = dialog->nameFilters();
         chosen = dialog->selectedNameFilter();
         own = QFileDialog().sidebarUrls();
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+        ASSERT_NE(list, nullptr);
+        namesFit = true;
+        for (int row = int(own.size()); row < list->model()->rowCount(); ++row)
+            namesFit = namesFit && list->viewport()->width() >=
+                                       list->sizeHintForIndex(list->model()->index(row, 0)).width();
+        const QModelIndex place = list->model()->index(int(own.size()), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(place).center());
+        entered = dialog->directory().absolutePath();
+        chosenInPlace = dialog->selectedNameFilter();
         dialog->reject();
     });
     QtPrompter prompter;
@@ -70,6 +89,11 @@ TEST(QtPrompter, FileDialogOffersThePlacesAfterItsOwn)
     EXPECT_EQ(sidebar, expected);
     EXPECT_EQ(filters, request.filters);
     EXPECT_EQ(chosen, request.filters.first());
+    EXPECT_TRUE(namesFit);
+    EXPECT_EQ(entered, request.places.at(0));
+    EXPECT_EQ(chosenInPlace, request.placesFilter);
+    // What the dialog keeps for next time is its own sidebar.
+    EXPECT_EQ(QFileDialog().sidebarUrls(), own);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ struct OpenFileRequest
     QString defaultSuffix; // added to a typed name that has none
     QStringList filters;   // "Description (pattern)" entries; the first is chosen
     QStringList places;    // folders the dialog's sidebar offers after its own
+    QString placesFilter;  // the filter chosen when the user enters one of them
 };
 
 // Every message box and file dialog of the program goes through this, so that

@@ -153,17 +153,19 @@ void BookmarksTab::cmdNetscape_Click()
     request.defaultSuffix = QStringLiteral("htm");
     // Browsers on this platform export "bookmarks.html", which the first
     // filter does not show; their own stores have names of their own.
-    request.filters = {
-        QStringLiteral("Bookmark File (bookmark.htm)"),
-        QStringLiteral("Browser bookmarks (places.sqlite Bookmarks *.jsonlz4 *.json *.html *.htm)"),
-        QStringLiteral("All Files (*)")};
-    // The sidebar offers the profile folders of the browsers found here.
+    const QString browserFilter =
+        QStringLiteral("Browser bookmarks (places.sqlite Bookmarks *.jsonlz4 *.json *.html *.htm)");
+    request.filters = {QStringLiteral("Bookmark File (bookmark.htm)"), browserFilter,
+                       QStringLiteral("All Files (*)")};
+    // The sidebar offers the profile folders of the browsers found here;
+    // in one, the browsers' filter shows the store.
     const QString home = QDir::homePath();
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!QDir::isAbsolutePath(config))
         config = home + QStringLiteral("/.config");
     for (const BrowserProfile &profile : FindBrowserProfiles(home, config))
         request.places << profile.folder;
+    request.placesFilter = browserFilter;
     const QString path = m_host.prompter().pickFile(m_host.mainWindow(), request);
     if (!path.isEmpty())
         txtNetscape->setText(path);

@@ -5,10 +5,12 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QListView>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QUrl>
+#include <algorithm>
 
 namespace kestrix {
 
@@ -79,6 +81,38 @@ void placeWithoutOwner(QMessageBox &box, const QWidget *owner)
     box.installEventFilter(new ScreenCentre(&box));
 }
 
+// The request's places at the end of the dialog's sidebar, wide enough to
+// show their names; entering one chooses the filter that shows what is kept
+// there. Only Qt's own dialog takes places of the program's. Gives the
+// sidebar as it was, which the dialog should keep for next time.
+QList<QUrl> offerPlaces(QFileDialog &dialog, const OpenFileRequest &request)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QList<QUrl> own = dialog.sidebarUrls();
+    QList<QUrl> sidebar = own;
+    QStringList places;
+    for (const QString &place : request.places) {
+        sidebar.append(QUrl::fromLocalFile(place));
+        places << QDir::cleanPath(place);
+    }
+    dialog.setSidebarUrls(sidebar);
+    if (auto *list = dialog.findChild<QListView *>(QStringLiteral("sidebar"))) {
+        int widest = 0;
+        for (int row = int(own.size()); row < list->model()->rowCount(); ++row)
+            widest = std::max(widest, list->sizeHintForIndex(list->model()->index(row, 0)).width());
+        const int wanted = widest + 2 * list->frameWidth() + list->fontMetrics().height();
+        list->setMinimumWidth(std::min(wanted, 40 * list->fontMetrics().averageCharWidth()));
+    }
+    if (!request.placesFilter.isEmpty()) {
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                         [&dialog, places, filter = request.placesFilter](const QString &folder) {
+                             if (places.contains(QDir::cleanPath(folder)))
+                                 dialog.selectNameFilter(filter);
+                         });
+    }
+    return own;
+}
+
 } // namespace
 
 MsgAnswer QtPrompter::ask(QObject *owner, const QString &text, const QString &title, MsgIcon icon,
@@ -134,17 +168,13 @@ QString QtPrompter::pickFile(QObject *owner, const OpenFileRequest &request)
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setNameFilters(request.filters);
     dialog.selectFile(request.fileName);
-    if (!request.places.isEmpty()) {
-        // Only Qt's own dialog takes places of the program's in its sidebar.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        QList<QUrl> sidebar = dialog.sidebarUrls();
-        for (const QString &place : request.places)
-            sidebar.append(QUrl::fromLocalFile(place));
-        dialog.setSidebarUrls(sidebar);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    const QList<QUrl> own = request.places.isEmpty() ? QList<QUrl>() : offerPlaces(dialog, request);
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // The dialog keeps its sidebar in the user's Qt settings as it closes:
+    // the places found this time are not the user's own.
+    if (!request.places.isEmpty())
+        dialog.setSidebarUrls(own);
+    return chosen ? dialog.selectedFiles().constFirst() : QString();
 }
 
 } // namespace kestrix
