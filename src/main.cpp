@@ -1,3 +1,4 @@
+#include "base/cli/CommandLine.h"
 #include "base/platform/EndSignals.h"
 #include "base/platform/Shell.h"
 #include "base/platform/SingleInstance.h"
@@ -6,9 +7,38 @@
 #include "gui/platform/TrayIcon.h"
 
 #include <QApplication>
+#include <QFile>
+#include <unistd.h>
+
+namespace {
+
+// With arguments, Kestrix is a command for scripts and servers: no display,
+// no widgets, only the event loop the look-ups need.
+int runCommandLine(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));
+    QFile in;
+    QFile out;
+    QFile err;
+    in.open(stdin, QIODevice::ReadOnly);
+    out.open(stdout, QIODevice::WriteOnly);
+    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    kestrix::CommandLineServices services;
+    services.in = &in;
+    services.out = &out;
+    services.err = &err;
+    services.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    return kestrix::RunCommandLine(QCoreApplication::arguments().mid(1), services);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1)
+        return runCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRIX_VERSION));

@@ -270,10 +270,7 @@ void frmMain::ApplyLookupsInFlight(const QString &value)
 {
     if (value.isEmpty())
         return;
-    constexpr int most = 4096;
-    bool ok = false;
-    const int count = value.toInt(&ok);
-    if (ok && count >= 1 && count <= most) {
+    if (const int count = LookupsInFlightOf(value)) {
         m_lookupsInFlight = count;
         return;
     }
@@ -281,7 +278,7 @@ void frmMain::ApplyLookupsInFlight(const QString &value)
                                QStringLiteral("The LookupsInFlight setting was not used: \"%1\" is not a "
                                               "number from 1 to %2. Kestrix asks for %3 names at once.")
                                    .arg(value)
-                                   .arg(most)
+                                   .arg(kMostLookupsInFlight)
                                    .arg(m_lookupsInFlight));
 }
 

@@ -3,6 +3,7 @@
 #include "base/hostsdb/HostTable.h"
 #include "base/hostsdb/HostsEdit.h"
 #include "base/hostsdb/HostsPlacement.h"
+#include "base/maintain/LookupPass.h"
 #include "base/maintain/ReportData.h"
 #include "gui/app/CommandHost.h"
 #include "gui/app/frmMainServices.h"
@@ -160,7 +161,7 @@ private:
     HostTable m_hosts;
     ReportData m_report;
     HostsPlacement m_placement;
-    int m_lookupsInFlight = 1024;
+    int m_lookupsInFlight = kDefaultLookupsInFlight;
 
     QTabWidget *SSTab1 = nullptr;
     AddTab *m_add = nullptr;

@@ -1,0 +1,672 @@
+#include "base/cli/CommandLine.h"
+
+#include "base/bookmarks/BookmarkPass.h"
+#include "base/hostsdb/HostTable.h"
+#include "base/hostsdb/HostsDiff.h"
+#include "base/hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsHelper.h"
+#include "base/maintain/AddPass.h"
+#include "base/maintain/ReportData.h"
+#include "base/maintain/VerifyPass.h"
+#include "base/platform/Directories.h"
+#include "base/platform/FileLookup.h"
+#include "base/platform/IniFile.h"
+#include "base/platform/SingleInstance.h"
+#include "base/platform/TextLines.h"
+#include "base/resolve/AresResolver.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <optional>
+
+namespace kestrix {
+
+namespace {
+
+enum class Command { Help, Version, Add, Verify, Import, Remove, List };
+
+struct Options
+{
+    Command command = Command::Help;
+    QStringList operands;
+    bool dns = false;
+    bool dryRun = false;
+    bool json = false;
+    bool all = false;
+    QString hostsDir;
+};
+
+// One server's outcome, in the report window's words.
+enum class Result { Added, Known, NotFound, Verified, Changed, Deleted };
+
+QString wordsOf(Result result)
+{
+    switch (result) {
+    case Result::Added:
+        return QStringLiteral("added");
+    case Result::Known:
+        return QStringLiteral("known");
+    case Result::NotFound:
+        return QStringLiteral("not found");
+    case Result::Verified:
+        return QStringLiteral("verified");
+    case Result::Changed:
+        return QStringLiteral("changed");
+    case Result::Deleted:
+        return QStringLiteral("deleted");
+    }
+    return {};
+}
+
+// The options each command takes; --json and --hosts-dir all do.
+struct Takes
+{
+    bool dns = false;
+    bool all = false;
+    bool dryRun = true;
+};
+
+std::optional<Command> commandNamed(const QString &word)
+{
+    static const QList<std::pair<QString, Command>> commands{
+        {QStringLiteral("add"), Command::Add},       {QStringLiteral("verify"), Command::Verify},
+        {QStringLiteral("import"), Command::Import}, {QStringLiteral("remove"), Command::Remove},
+        {QStringLiteral("list"), Command::List},     {QStringLiteral("--help"), Command::Help},
+        {QStringLiteral("-h"), Command::Help},       {QStringLiteral("--version"), Command::Version}};
+    for (const auto &[name, command] : commands) {
+        if (word == name)
+            return command;
+    }
+    return std::nullopt;
+}
+
+Takes takesOf(Command command)
+{
+    switch (command) {
+    case Command::Add:
+        return {true, false, true};
+    case Command::Verify:
+        return {false, true, true};
+    case Command::List:
+        return {false, false, false};
+    default:
+        return {};
+    }
+}
+
+// The arguments as options and operands; on a mistake, what it is.
+std::optional<Options> parse(const QStringList &arguments, QString *error)
+{
+    Options options;
+    const std::optional<Command> command = commandNamed(arguments.value(0));
+    if (!command) {
+        *error = arguments.isEmpty() ? QStringLiteral("no command given")
+                 : arguments.first().startsWith(u'-')
+                     ? QStringLiteral("unknown option '%1'").arg(arguments.first())
+                     : QStringLiteral("unknown command '%1'").arg(arguments.first());
+        return std::nullopt;
+    }
+    options.command = *command;
+    if (options.command == Command::Help || options.command == Command::Version)
+        return arguments.size() == 1 ? std::optional(options) : std::nullopt;
+    const Takes takes = takesOf(options.command);
+    bool optionsEnd = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (optionsEnd || argument == u"-" || !argument.startsWith(u'-')) {
+            options.operands << argument;
+        } else if (argument == u"--") {
+            optionsEnd = true;
+        } else if (argument == u"--json") {
+            options.json = true;
+        } else if (argument == u"--dns" && takes.dns) {
+            options.dns = true;
+        } else if (argument == u"--all" && takes.all) {
+            options.all = true;
+        } else if (argument == u"--dry-run" && takes.dryRun) {
+            options.dryRun = true;
+        } else if (argument == u"--hosts-dir" || argument.startsWith(u"--hosts-dir=")) {
+            if (argument.contains(u'='))
+                options.hostsDir = argument.sliced(argument.indexOf(u'=') + 1);
+            else if (++i < arguments.size())
+                options.hostsDir = arguments.at(i);
+            if (options.hostsDir.isEmpty()) {
+                *error = QStringLiteral("--hosts-dir needs a directory");
+                return std::nullopt;
+            }
+        } else {
+            *error = QStringLiteral("unknown option '%1' for %2").arg(argument, arguments.first());
+            return std::nullopt;
+        }
+    }
+    const bool none = options.operands.isEmpty();
+    switch (options.command) {
+    case Command::Add:
+        if (none)
+            *error = QStringLiteral("add needs a server name, a URL, an address or '-'");
+        break;
+    case Command::Verify:
+        if (options.all == !none)
+            *error = QStringLiteral("verify needs --all or server names, not both");
+        break;
+    case Command::Import:
+        if (none)
+            *error = QStringLiteral("import needs a bookmark file or a favourites folder");
+        break;
+    case Command::Remove:
+        if (none)
+            *error = QStringLiteral("remove needs server names");
+        break;
+    case Command::List:
+        if (options.operands.size() > 1)
+            *error = QStringLiteral("list takes one pattern at most");
+        break;
+    default:
+        break;
+    }
+    if (!error->isEmpty())
+        return std::nullopt;
+    return options;
+}
+
+// One run of a command over the hosts file of one directory.
+class Run
+{
+public:
+    Run(const Options &options, const CommandLineServices &services)
+        : m_options(options), m_services(services)
+    {
+    }
+
+    int exec();
+
+private:
+    void print(const QString &text) { m_services.out->write(text.toLocal8Bit()); }
+    void warn(const QString &text) { m_services.err->write(("kestrix: " + text + u'\n').toLocal8Bit()); }
+    int failed(const QString &text)
+    {
+        warn(text);
+        return int(CommandLineStatus::HostsFileFailed);
+    }
+
+    // A server's outcome, as a line of text or of JSON.
+    void tell(Result result, const QString &server, const QString &address = {}, const QString &before = {});
+    void progress(qsizetype item, qsizetype total, const QString &name);
+    void endProgress();
+
+    bool loadHosts();
+    bool prepareResolver();
+    void add();
+    void verify();
+    void import();
+    void remove();
+    void list();
+    // Runs the loop until `running` is false.
+    void waitWhile(const std::function<bool()> &running);
+    // Saves, or prints what a save would change.
+    bool save();
+    void printTotals();
+
+    const Options &m_options;
+    const CommandLineServices &m_services;
+    QString m_hostsDir;
+    HostTable m_hosts;
+    ReportData m_report;
+    std::unique_ptr<Resolver> m_resolver;
+    int m_inFlight = kDefaultLookupsInFlight;
+    QMap<Result, qsizetype> m_counts;
+    bool m_unread = false; // a bookmark source could not be read
+};
+
+void Run::tell(Result result, const QString &server, const QString &address, const QString &before)
+{
+    ++m_counts[result];
+    endProgress();
+    if (m_options.json) {
+        QJsonObject line{{"server", server}, {"result", wordsOf(result)}};
+        if (!address.isEmpty())
+            line.insert("address", address);
+        if (!before.isEmpty())
+            line.insert("before", before);
+        m_services.out->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        return;
+    }
+    QString text = wordsOf(result) + u' ' + server;
+    if (!before.isEmpty())
+        text += u' ' + before + QStringLiteral(" ->");
+    if (!address.isEmpty())
+        text += u' ' + address;
+    print(text + u'\n');
+}
+
+void Run::progress(qsizetype item, qsizetype total, const QString &name)
+{
+    if (m_services.errIsTerminal)
+        m_services.err->write(
+            QStringLiteral("\r\033[K[%1/%2] %3").arg(item + 1).arg(total).arg(name).toLocal8Bit());
+}
+
+void Run::endProgress()
+{
+    if (m_services.errIsTerminal)
+        m_services.err->write("\r\033[K");
+}
+
+void Run::waitWhile(const std::function<bool()> &running)
+{
+    QEventLoop loop;
+    while (running())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    endProgress();
+}
+
+bool Run::loadHosts()
+{
+    m_hostsDir =
+        m_options.hostsDir.isEmpty() ? GetWindowsDir() : QFileInfo(m_options.hostsDir).absoluteFilePath();
+    if (!QFileInfo(m_hostsDir).isDir()) {
+        warn(QStringLiteral("the hosts directory %1 is not there").arg(m_hostsDir));
+        return false;
+    }
+    HostsFile::LoadResult loaded = HostsFile::load(m_hostsDir);
+    if (loaded.found && !loaded.read) {
+        warn(QStringLiteral("the hosts file %1 could not be read: %2").arg(loaded.path, loaded.read.reason));
+        return false;
+    }
+    if (loaded.found)
+        m_hosts.reset(std::move(loaded.content));
+    return true;
+}
+
+// The resolver, with the name servers and the number of look-ups at once
+// that the settings file gives, as the window takes them.
+bool Run::prepareResolver()
+{
+    QString error;
+    m_resolver = m_services.createResolver ? m_services.createResolver(&error) : AresResolver::create(&error);
+    if (!m_resolver) {
+        warn(error);
+        return false;
+    }
+    const IniContent settings =
+        readSettings(m_services.programDir.isEmpty() ? GetProgramDir() : m_services.programDir);
+    if (!settings.read)
+        warn(QStringLiteral("the settings file %1 could not be read: %2; the defaults are used")
+                 .arg(settings.path, settings.read.reason));
+    const QString servers = lastValue(settings.entries, u"DnsServers");
+    if (!servers.isEmpty() && !m_resolver->setServers(servers, &error))
+        warn(QStringLiteral(
+                 "the DnsServers setting was not used: %1; the system's name servers answer instead")
+                 .arg(error));
+    const QString inFlight = lastValue(settings.entries, u"LookupsInFlight");
+    if (!inFlight.isEmpty()) {
+        if (const int count = LookupsInFlightOf(inFlight))
+            m_inFlight = count;
+        else
+            warn(QStringLiteral(
+                     "the LookupsInFlight setting was not used: \"%1\" is not a number from 1 to %2")
+                     .arg(inFlight)
+                     .arg(kMostLookupsInFlight));
+    }
+    return true;
+}
+
+void Run::add()
+{
+    QStringList lines;
+    for (const QString &operand : m_options.operands) {
+        if (operand != u"-") {
+            lines << operand;
+            continue;
+        }
+        LineReader reader(m_services.in->readAll());
+        QByteArrayView line;
+        while (reader.next(line))
+            lines << QString::fromLocal8Bit(line);
+    }
+    AddPass pass(m_hosts, m_report, *m_resolver);
+    const bool findDns = m_options.dns;
+    QObject::connect(&pass, &AddPass::lineStarted,
+                     [this](int line, int count, const QString &name) { progress(line - 1, count, name); });
+    QObject::connect(&pass, &AddPass::alreadyKnown,
+                     [this](const QString &name) { tell(Result::Known, name); });
+    QObject::connect(&pass, &AddPass::found, [this, findDns](const QString &name, const QString &answer) {
+        if (findDns)
+            tell(Result::Added, answer, name);
+        else
+            tell(Result::Added, name, answer);
+    });
+    QObject::connect(&pass, &AddPass::notFound,
+                     [this](const QString &name) { tell(Result::NotFound, name); });
+    pass.start(lines, findDns ? AddPass::Mode::FindDns : AddPass::Mode::FindIp);
+    waitWhile([&pass] { return pass.isRunning(); });
+}
+
+void Run::verify()
+{
+    VerifyPass pass(m_hosts, m_report, *m_resolver);
+    std::vector<qsizetype> rows;
+    if (m_options.all) {
+        rows = pass.allButOverrides();
+    } else {
+        for (const QString &name : m_options.operands) {
+            const qsizetype row = m_hosts.findByName(name);
+            if (row < 0) {
+                warn(QStringLiteral("%1 is not in the hosts file").arg(name));
+                tell(Result::NotFound, name);
+                continue;
+            }
+            if (m_hosts.isOverride(row)) {
+                warn(QStringLiteral("%1 is kept at %2 on purpose and is not looked up")
+                         .arg(name, m_hosts.address(row)));
+                continue;
+            }
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
+    QString before; // the address a rewritten entry had
+    bool found = false;
+    QObject::connect(
+        &pass, &LookupPass::itemStarted,
+        [this](qsizetype item, qsizetype total, const QString &name) { progress(item, total, name); });
+    QObject::connect(&pass, &LookupPass::lookedUp, [&](const QString &, bool wasFound) {
+        found = wasFound;
+        before.clear();
+    });
+    QObject::connect(&pass, &VerifyPass::rewritten,
+                     [&](qsizetype, const QString &old, const QString &) { before = old; });
+    QObject::connect(&pass, &LookupPass::itemDone, [&](qsizetype item) {
+        const qsizetype row = pass.rowOf(item);
+        if (!found)
+            tell(Result::NotFound, m_hosts.name(row));
+        else if (!before.isEmpty())
+            tell(Result::Changed, m_hosts.name(row), m_hosts.address(row), before);
+        else
+            tell(Result::Verified, m_hosts.name(row), m_hosts.address(row));
+    });
+    bool running = true;
+    QObject::connect(&pass, &LookupPass::finished, [&running] { running = false; });
+    pass.start(std::move(rows), m_inFlight);
+    waitWhile([&running] { return running; });
+}
+
+void Run::import()
+{
+    BookmarkPass pass(m_hosts, m_report, *m_resolver);
+    for (const QString &source : m_options.operands) {
+        if (QFileInfo(source).isDir()) {
+            pass.scanFavourites(source);
+            continue;
+        }
+        QString reason;
+        if (!pass.scanBookmarkFile(source, &reason)) {
+            warn(QStringLiteral("could not read %1: %2").arg(source, reason));
+            m_unread = true;
+        }
+    }
+    if (pass.names().isEmpty()) {
+        warn(QStringLiteral("no bookmarks to add to the hosts file"));
+        return;
+    }
+    QObject::connect(
+        &pass, &LookupPass::itemStarted,
+        [this](qsizetype item, qsizetype total, const QString &name) { progress(item, total, name); });
+    QObject::connect(&pass, &LookupPass::lookedUp, [this](const QString &name, bool found) {
+        if (!found) {
+            tell(Result::NotFound, name);
+            return;
+        }
+        const qsizetype row = m_hosts.findByName(name);
+        tell(Result::Added, name, row < 0 ? QString() : m_hosts.address(row));
+    });
+    bool running = true;
+    QObject::connect(&pass, &LookupPass::finished, [&running] { running = false; });
+    pass.start(m_inFlight);
+    waitWhile([&running] { return running; });
+}
+
+void Run::remove()
+{
+    std::vector<qsizetype> rows;
+    for (const QString &name : m_options.operands) {
+        // Every entry of the name: a hosts file may give it more than one address.
+        bool any = false;
+        for (qsizetype row = 0; row < m_hosts.count(); ++row) {
+            if (m_hosts.name(row).compare(name, Qt::CaseInsensitive) == 0 &&
+                std::find(rows.begin(), rows.end(), row) == rows.end()) {
+                rows.push_back(row);
+                any = true;
+            }
+        }
+        if (!any) {
+            warn(QStringLiteral("%1 is not in the hosts file").arg(name));
+            tell(Result::NotFound, name);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const qsizetype row : rows) {
+        m_report.append(ReportData::List::Delete, m_hosts.name(row));
+        tell(Result::Deleted, m_hosts.name(row), m_hosts.address(row));
+    }
+    m_hosts.removeEntries(rows);
+}
+
+void Run::list()
+{
+    const QString pattern = m_options.operands.value(0, QStringLiteral("*"));
+    const QRegularExpression matches(QRegularExpression::wildcardToRegularExpression(pattern),
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype row = 0; row < m_hosts.count(); ++row) {
+        const QString name = m_hosts.name(row);
+        if (!matches.match(name).hasMatch())
+            continue;
+        if (m_options.json)
+            m_services.out->write(
+                QJsonDocument(QJsonObject{{"server", name}, {"address", m_hosts.address(row)}})
+                    .toJson(QJsonDocument::Compact) +
+                '\n');
+        else
+            print(m_hosts.address(row) + u' ' + name + u'\n');
+    }
+}
+
+bool Run::save()
+{
+    if (!m_hosts.isModified())
+        return true;
+    if (m_options.dryRun) {
+        const HostsFile::SaveResult prepared = HostsFile::prepare(m_hostsDir, m_hosts);
+        if (!prepared) {
+            warn(QStringLiteral("the hosts file %1 could not be read: %2")
+                     .arg(prepared.file, prepared.result.reason));
+            return false;
+        }
+        const QString path = pathForWrite(m_hostsDir, QStringLiteral("hosts"));
+        QByteArray onDisk;
+        readWholeFile(path, &onDisk);
+        const QByteArray diff = UnifiedDiff(onDisk, prepared.edit.text, QFile::encodeName(path));
+        if (m_options.json)
+            m_services.out->write(QJsonDocument(QJsonObject{{"diff", QString::fromLocal8Bit(diff)}})
+                                      .toJson(QJsonDocument::Compact) +
+                                  '\n');
+        else
+            m_services.out->write(diff);
+        return true;
+    }
+    HostsHelper installed;
+    const HostsHelper &helper = m_services.helper ? *m_services.helper : installed;
+    if (!helper.isNeededFor(m_hostsDir)) {
+        const HostsFile::SaveResult saved = HostsFile::save(m_hostsDir, m_hosts);
+        if (!saved)
+            warn(QStringLiteral("the hosts file could not be saved to %1: %2")
+                     .arg(saved.file, saved.result.reason));
+        return bool(saved);
+    }
+    HostsFile::SaveResult prepared = HostsFile::prepare(m_hostsDir, m_hosts);
+    if (!prepared) {
+        warn(QStringLiteral("the hosts file could not be saved to %1: %2")
+                 .arg(prepared.file, prepared.result.reason));
+        return false;
+    }
+    const HostsHelper::Outcome outcome = helper.run(HostsHelper::Operation::Save, prepared.edit.text);
+    if (!outcome.done()) {
+        warn(outcome.cancelled()
+                 ? QStringLiteral("the hosts file was not saved: the password was not given")
+                 : QStringLiteral("the hosts file could not be saved to %1: %2")
+                       .arg(pathForWrite(m_hostsDir, QStringLiteral("hosts")), outcome.reason));
+        return false;
+    }
+    HostsEdit::adopt(m_hosts, prepared.edit);
+    return true;
+}
+
+void Run::printTotals()
+{
+    static const QList<std::pair<Result, QString>> totals{{Result::Added, QStringLiteral("added")},
+                                                          {Result::Verified, QStringLiteral("verified")},
+                                                          {Result::Changed, QStringLiteral("changed")},
+                                                          {Result::Deleted, QStringLiteral("deleted")},
+                                                          {Result::NotFound, QStringLiteral("not found")}};
+    // The counts a command gives, even when they are 0.
+    QList<Result> shown;
+    switch (m_options.command) {
+    case Command::Add:
+    case Command::Import:
+        shown = {Result::Added, Result::NotFound};
+        break;
+    case Command::Verify:
+        shown = {Result::Verified, Result::Changed, Result::NotFound};
+        break;
+    case Command::Remove:
+        shown = {Result::Deleted, Result::NotFound};
+        break;
+    default:
+        return;
+    }
+    QJsonObject json;
+    QStringList text;
+    for (const auto &[result, words] : totals) {
+        if (!shown.contains(result))
+            continue;
+        // Verified counts the entries found, changed or not.
+        const qsizetype count =
+            m_counts.value(result) + (result == Result::Verified ? m_counts.value(Result::Changed) : 0);
+        json.insert(words, count);
+        text << QStringLiteral("Servers %1: %2").arg(words).arg(count);
+    }
+    if (m_options.json)
+        m_services.out->write(QJsonDocument(QJsonObject{{"totals", json}}).toJson(QJsonDocument::Compact) +
+                              '\n');
+    else
+        print(text.join(QStringLiteral(", ")) + u'\n');
+}
+
+int Run::exec()
+{
+    // The window holds the table while it runs; what it saves at exit
+    // would undo what this run saved.
+    SingleInstance instance(m_services.lockDir);
+    if (!instance.tryLock())
+        return failed(QStringLiteral("Kestrix is running in a window, which holds the hosts file; "
+                                     "end it first"));
+    if (!loadHosts())
+        return int(CommandLineStatus::HostsFileFailed);
+    const bool looksUp = m_options.command == Command::Add || m_options.command == Command::Verify ||
+                         m_options.command == Command::Import;
+    if (looksUp && !prepareResolver())
+        return int(CommandLineStatus::HostsFileFailed);
+    switch (m_options.command) {
+    case Command::Add:
+        add();
+        break;
+    case Command::Verify:
+        verify();
+        break;
+    case Command::Import:
+        import();
+        break;
+    case Command::Remove:
+        remove();
+        break;
+    case Command::List:
+        list();
+        return int(CommandLineStatus::Done);
+    default:
+        break;
+    }
+    const bool saved = save();
+    printTotals();
+    if (!saved)
+        return int(CommandLineStatus::HostsFileFailed);
+    return m_counts.value(Result::NotFound) > 0 || m_unread ? int(CommandLineStatus::SomeNotFound)
+                                                            : int(CommandLineStatus::Done);
+}
+
+} // namespace
+
+QString CommandLineUsage()
+{
+    return QStringLiteral(
+        "Usage: kestrix                    start the window\n"
+        "       kestrix COMMAND [OPTION]... [ARGUMENT]...\n"
+        "\n"
+        "Keeps the hosts file filled with \"address name\" lines for the servers you visit.\n"
+        "\n"
+        "Commands:\n"
+        "  add NAME|URL|ADDRESS...   look each server up and add the ones found; '-' reads\n"
+        "                            the lines of standard input\n"
+        "  verify --all | NAME...    look the entries up again and rewrite changed addresses\n"
+        "                            (addresses kept on purpose, like 0.0.0.0, are left alone)\n"
+        "  import FILE|FOLDER...     add the servers of bookmarks: an exported bookmark file,\n"
+        "                            Firefox's places.sqlite or .jsonlz4 backup, Chromium's\n"
+        "                            Bookmarks, or a folder of .url favourites\n"
+        "  remove NAME...            delete the entries of these servers\n"
+        "  list [PATTERN]            print the entries, or those whose name matches PATTERN\n"
+        "                            (* and ?, without regard to case)\n"
+        "\n"
+        "Options:\n"
+        "  --dns              add: the arguments are addresses; their names are wanted\n"
+        "  --dry-run          change nothing; print the change as a unified diff\n"
+        "  --json             print JSON lines instead of text\n"
+        "  --hosts-dir DIR    keep DIR/hosts (default: $windir, or /etc)\n"
+        "  -h, --help         print this help\n"
+        "  --version          print the version\n"
+        "\n"
+        "The changing commands save the hosts file at the end, keeping the old one as\n"
+        "hosts.bak; where you may not write it, pkexec asks for the password.\n"
+        "The name servers come from Kestrix.ini in the current directory, as for the window.\n"
+        "\n"
+        "Exit status: 0 done; 1 bad usage; 2 some servers not found (the rest done);\n"
+        "3 the hosts file could not be read or saved, or the window is running.\n");
+}
+
+int RunCommandLine(const QStringList &arguments, const CommandLineServices &services)
+{
+    QString error;
+    const std::optional<Options> options = parse(arguments, &error);
+    if (!options) {
+        if (error.isEmpty())
+            error = QStringLiteral("%1 takes no arguments").arg(arguments.first());
+        services.err->write(QStringLiteral("kestrix: %1\nTry 'kestrix --help'.\n").arg(error).toLocal8Bit());
+        return int(CommandLineStatus::BadUsage);
+    }
+    switch (options->command) {
+    case Command::Help:
+        services.out->write(CommandLineUsage().toLocal8Bit());
+        return int(CommandLineStatus::Done);
+    case Command::Version:
+        services.out->write("kestrix " KESTRIX_VERSION "\n");
+        return int(CommandLineStatus::Done);
+    default:
+        return Run(*options, services).exec();
+    }
+}
+
+} // namespace kestrix
