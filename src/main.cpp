@@ -23,7 +23,8 @@ int runCommandLine(int argc, char *argv[])
     QFile out;
     QFile err;
     in.open(stdin, QIODevice::ReadOnly);
-    out.open(stdout, QIODevice::WriteOnly);
+    // Each result line is out as soon as it is known, between the progress lines.
+    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     kestrix::CommandLineServices services;
     services.in = &in;
