@@ -199,6 +199,10 @@ private:
     void progress(qsizetype item, qsizetype total, const QString &name);
     void endProgress();
 
+    // The rows of every entry of `name`, compared without regard to case:
+    // a hosts file may give a server more than one address. They stand
+    // together, as the table is sorted by name.
+    std::vector<qsizetype> rowsNamed(const QString &name);
     bool loadHosts();
     bool prepareResolver();
     void add();
@@ -263,6 +267,16 @@ void Run::waitWhile(const std::function<bool()> &running)
     while (running())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     endProgress();
+}
+
+std::vector<qsizetype> Run::rowsNamed(const QString &name)
+{
+    std::vector<qsizetype> rows;
+    for (qsizetype row = m_hosts.findByName(name);
+         row >= 0 && row < m_hosts.count() && m_hosts.name(row).compare(name, Qt::CaseInsensitive) == 0;
+         ++row)
+        rows.push_back(row);
+    return rows;
 }
 
 bool Run::loadHosts()
@@ -355,18 +369,18 @@ void Run::verify()
         rows = pass.allButOverrides();
     } else {
         for (const QString &name : m_options.operands) {
-            const qsizetype row = m_hosts.findByName(name);
-            if (row < 0) {
+            const std::vector<qsizetype> named = rowsNamed(name);
+            if (named.empty()) {
                 warn(QStringLiteral("%1 is not in the hosts file").arg(name));
                 tell(Result::NotFound, name);
-                continue;
             }
-            if (m_hosts.isOverride(row)) {
-                warn(QStringLiteral("%1 is kept at %2 on purpose and is not looked up")
-                         .arg(name, m_hosts.address(row)));
-                continue;
+            for (const qsizetype row : named) {
+                if (m_hosts.isOverride(row))
+                    warn(QStringLiteral("%1 is kept at %2 on purpose and is not looked up")
+                             .arg(m_hosts.name(row), m_hosts.address(row)));
+                else
+                    rows.push_back(row);
             }
-            rows.push_back(row);
         }
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -436,21 +450,15 @@ void Run::remove()
 {
     std::vector<qsizetype> rows;
     for (const QString &name : m_options.operands) {
-        // Every entry of the name: a hosts file may give it more than one address.
-        bool any = false;
-        for (qsizetype row = 0; row < m_hosts.count(); ++row) {
-            if (m_hosts.name(row).compare(name, Qt::CaseInsensitive) == 0 &&
-                std::find(rows.begin(), rows.end(), row) == rows.end()) {
-                rows.push_back(row);
-                any = true;
-            }
-        }
-        if (!any) {
+        const std::vector<qsizetype> named = rowsNamed(name);
+        if (named.empty()) {
             warn(QStringLiteral("%1 is not in the hosts file").arg(name));
             tell(Result::NotFound, name);
         }
+        rows.insert(rows.end(), named.begin(), named.end());
     }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (const qsizetype row : rows) {
         m_report.append(ReportData::List::Delete, m_hosts.name(row));
         tell(Result::Deleted, m_hosts.name(row), m_hosts.address(row));
