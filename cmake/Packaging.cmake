@@ -35,6 +35,11 @@ endforeach()
 add_custom_target(kestrix_man_pages ALL DEPENDS ${kestrix_man_pages})
 install(FILES ${kestrix_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The bash completion, under the command's own name: bash-completion loads
+# it from there the first time kestrix is completed.
+install(FILES dist/kestrix.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME kestrix)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -40,7 +40,8 @@ for file in bin/kestrix bin/kestrix-launch \
     share/kestrix/Kestrix.ini share/kestrix/hosts share/kestrix/kestrix.hlp \
     share/applications/kestrix.desktop share/metainfo/org.example.kestrix.metainfo.xml \
     share/doc/kestrix/copyright share/doc/kestrix/changelog.gz \
-    share/man/man1/kestrix.1.gz share/man/man1/kestrix-launch.1.gz; do
+    share/man/man1/kestrix.1.gz share/man/man1/kestrix-launch.1.gz \
+    share/bash-completion/completions/kestrix; do
     [ -f "$root/$file" ] || fail "not installed: $file"
 done
 [ -x "$root/bin/kestrix-launch" ] || fail "the launcher is not executable"

@@ -74,7 +74,8 @@ fi
         share/applications/kestrix.desktop share/metainfo/org.example.kestrix.metainfo.xml \
         share/kestrix/Kestrix.ini share/kestrix/hosts share/kestrix/kestrix.hlp \
         share/doc/kestrix/copyright share/doc/kestrix/changelog.gz \
-        share/man/man1/kestrix.1.gz share/man/man1/kestrix-launch.1.gz; do
+        share/man/man1/kestrix.1.gz share/man/man1/kestrix-launch.1.gz \
+        share/bash-completion/completions/kestrix; do
         echo "./usr/$f"
     done
     for n in 16 22 24 32 48 64 128 256; do
