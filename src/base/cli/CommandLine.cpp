@@ -338,7 +338,8 @@ void Run::add()
             lines << operand;
             continue;
         }
-        LineReader reader(m_services.in->readAll());
+        const QByteArray input = m_services.in->readAll();
+        LineReader reader(input);
         QByteArrayView line;
         while (reader.next(line))
             lines << QString::fromLocal8Bit(line);
