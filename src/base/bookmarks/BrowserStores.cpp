@@ -11,7 +11,6 @@
 #include <QJsonParseError>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <algorithm>
 #include <climits>
 #include <lz4.h>
 #include <memory>
@@ -45,11 +44,15 @@ QByteArrayView withoutBom(QByteArrayView content)
 }
 
 // Walks the tree without recursion: a store nested deeper than the stack
-// would go is read like any other.
+// would go is read like any other. Nodes are taken in the store's order.
 void forEachNodeLink(const QJsonArray &top, const LinkFound &found)
 {
-    std::vector<QJsonValue> pending(top.begin(), top.end());
-    std::reverse(pending.begin(), pending.end());
+    std::vector<QJsonValue> pending;
+    const auto willTake = [&pending](const QJsonArray &nodes) {
+        for (qsizetype i = nodes.size(); i-- > 0;)
+            pending.push_back(nodes.at(i));
+    };
+    willTake(top);
     while (!pending.empty()) {
         const QJsonObject node = pending.back().toObject();
         pending.pop_back();
@@ -59,10 +62,7 @@ void forEachNodeLink(const QJsonArray &top, const LinkFound &found)
             found(uri.toString());
         else if (url.isString() && node.value(QLatin1String("type")) == QLatin1String("url"))
             found(url.toString());
-        // Children in their order: the first is taken next.
-        const QJsonArray children = node.value(QLatin1String("children")).toArray();
-        for (qsizetype i = children.size(); i-- > 0;)
-            pending.push_back(children.at(i));
+        willTake(node.value(QLatin1String("children")).toArray());
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cerrno>
 #include <optional>
 
 namespace kestrix {
@@ -491,15 +492,14 @@ bool Run::save()
     if (!m_hosts.isModified())
         return true;
     if (m_options.dryRun) {
-        const HostsFile::SaveResult prepared = HostsFile::prepare(m_hostsDir, m_hosts);
+        QByteArray onDisk;
+        const HostsFile::SaveResult prepared = HostsFile::prepare(m_hostsDir, m_hosts, &onDisk);
         if (!prepared) {
             warn(QStringLiteral("the hosts file %1 could not be read: %2")
                      .arg(prepared.file, prepared.result.reason));
             return false;
         }
         const QString path = pathForWrite(m_hostsDir, QStringLiteral("hosts"));
-        QByteArray onDisk;
-        readWholeFile(path, &onDisk);
         const QByteArray diff = UnifiedDiff(onDisk, prepared.edit.text, QFile::encodeName(path));
         if (m_options.json)
             m_services.out->write(QJsonDocument(QJsonObject{{"diff", QString::fromLocal8Bit(diff)}})
@@ -510,30 +510,14 @@ bool Run::save()
         return true;
     }
     HostsHelper installed;
-    const HostsHelper &helper = m_services.helper ? *m_services.helper : installed;
-    if (!helper.isNeededFor(m_hostsDir)) {
-        const HostsFile::SaveResult saved = HostsFile::save(m_hostsDir, m_hosts);
-        if (!saved)
-            warn(QStringLiteral("the hosts file could not be saved to %1: %2")
-                     .arg(saved.file, saved.result.reason));
-        return bool(saved);
-    }
-    HostsFile::SaveResult prepared = HostsFile::prepare(m_hostsDir, m_hosts);
-    if (!prepared) {
+    const HostsFile::SaveResult saved =
+        HostsFile::save(m_hostsDir, m_hosts, m_services.helper ? *m_services.helper : installed);
+    if (saved.result.errorCode == ECANCELED)
+        warn(QStringLiteral("the hosts file was not saved: the password was not given"));
+    else if (!saved)
         warn(QStringLiteral("the hosts file could not be saved to %1: %2")
-                 .arg(prepared.file, prepared.result.reason));
-        return false;
-    }
-    const HostsHelper::Outcome outcome = helper.run(HostsHelper::Operation::Save, prepared.edit.text);
-    if (!outcome.done()) {
-        warn(outcome.cancelled()
-                 ? QStringLiteral("the hosts file was not saved: the password was not given")
-                 : QStringLiteral("the hosts file could not be saved to %1: %2")
-                       .arg(pathForWrite(m_hostsDir, QStringLiteral("hosts")), outcome.reason));
-        return false;
-    }
-    HostsEdit::adopt(m_hosts, prepared.edit);
-    return true;
+                 .arg(saved.file, saved.result.reason));
+    return bool(saved);
 }
 
 void Run::printTotals()

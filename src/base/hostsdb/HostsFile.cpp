@@ -1,5 +1,6 @@
 #include "base/hostsdb/HostsFile.h"
 
+#include "base/hostsdb/HostsHelper.h"
 #include "base/hostsdb/HostsLimits.h"
 #include "base/platform/FileLookup.h"
 #include "base/platform/HugePages.h"
@@ -99,19 +100,21 @@ LoadResult load(const QString &dir)
     return result;
 }
 
-SaveResult prepare(const QString &dir, const HostTable &table)
+SaveResult prepare(const QString &dir, const HostTable &table, QByteArray *onDisk)
 {
     SaveResult result;
     const QString found = findFileNoCase(dir, QStringLiteral("hosts"));
-    QByteArray onDisk;
+    QByteArray text;
     if (!found.isEmpty()) {
-        result.result = readWholeFile(found, &onDisk);
+        result.result = readWholeFile(found, &text);
         if (!result.result) {
             result.file = found;
             return result;
         }
     }
-    result.edit = HostsEdit::edit(table, onDisk);
+    result.edit = HostsEdit::edit(table, text);
+    if (onDisk)
+        *onDisk = std::move(text);
     return result;
 }
 
@@ -126,6 +129,23 @@ SaveResult write(const QString &dir, const QByteArray &text, FileSystemCalls *ca
     }
     const QString hosts = found.isEmpty() ? QDir(dir).filePath(QStringLiteral("hosts")) : found;
     return {hosts, writeFileSafely(hosts, text, 0644, calls), {}};
+}
+
+SaveResult save(const QString &dir, HostTable &table, const HostsHelper &helper)
+{
+    if (!helper.isNeededFor(dir))
+        return save(dir, table);
+    SaveResult prepared = prepare(dir, table);
+    if (!prepared)
+        return prepared;
+    const HostsHelper::Outcome outcome = helper.run(HostsHelper::Operation::Save, prepared.edit.text);
+    if (!outcome.done()) {
+        prepared.file = pathForWrite(dir, QStringLiteral("hosts"));
+        prepared.result = outcome.asFileResult();
+        return prepared;
+    }
+    HostsEdit::adopt(table, prepared.edit);
+    return prepared;
 }
 
 SaveResult save(const QString &dir, HostTable &table, FileSystemCalls *calls)

@@ -8,6 +8,8 @@
 
 namespace kestrix {
 
+class HostsHelper;
+
 // The hosts file as Kestrix reads and writes it. Blanks and tabs both
 // separate fields, and blanks and tabs in front of a line are passed over, as
 // the system's own reader does. A line that is then empty or begins with "#"
@@ -60,8 +62,9 @@ struct SaveResult
 };
 
 // Reads `dir`'s hosts file as it is now and makes the text a save of the
-// table writes over it. A missing file counts as an empty one.
-SaveResult prepare(const QString &dir, const HostTable &table);
+// table writes over it. A missing file counts as an empty one. The file as
+// read goes to `onDisk` when one is given.
+SaveResult prepare(const QString &dir, const HostTable &table, QByteArray *onDisk = nullptr);
 
 // Copies the hosts file to hosts.bak (replacing an older backup), then
 // replaces it with `text`. A missing hosts file just has no backup. When the
@@ -71,6 +74,11 @@ SaveResult write(const QString &dir, const QByteArray &text, FileSystemCalls *ca
 // Saves the table: prepare, then write; once written, the table stands for
 // the new file. Nothing is written when the file cannot be read.
 SaveResult save(const QString &dir, HostTable &table, FileSystemCalls *calls = nullptr);
+
+// The same for a user who may not write `dir`: the text goes to `helper`
+// (HostsHelper::isNeededFor), whose failure is the result's, with the
+// hosts file's path; a dismissed password dialog fails with ECANCELED.
+SaveResult save(const QString &dir, HostTable &table, const HostsHelper &helper);
 
 } // namespace HostsFile
 

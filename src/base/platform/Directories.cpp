@@ -15,4 +15,10 @@ QString GetProgramDir()
     return QDir::currentPath();
 }
 
+QString UserConfigDir()
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return QDir::isAbsolutePath(config) ? config : QDir::homePath() + QStringLiteral("/.config");
+}
+
 } // namespace kestrix

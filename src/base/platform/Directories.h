@@ -12,4 +12,8 @@ QString GetWindowsDir();
 // file, the help file and the starter hosts file are looked for there.
 QString GetProgramDir();
 
+// The user's configuration folder: XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config.
+QString UserConfigDir();
+
 } // namespace kestrix

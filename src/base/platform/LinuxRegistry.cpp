@@ -1,5 +1,6 @@
 #include "base/platform/LinuxRegistry.h"
 
+#include "base/platform/Directories.h"
 #include "base/platform/IniFile.h"
 #include "base/platform/NameServer.h"
 
@@ -28,10 +29,7 @@ RegValue stringValue(const QString &text)
 
 QString autostartFolder()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart");
+    return UserConfigDir() + QStringLiteral("/autostart");
 }
 
 QString systemInfoProgram()

@@ -2,6 +2,7 @@
 
 #include "base/bookmarks/BookmarkPass.h"
 #include "base/bookmarks/BrowserProfiles.h"
+#include "base/platform/Directories.h"
 #include "base/platform/Prompter.h"
 #include "base/platform/SettingsWriter.h"
 #include "gui/app/CommandHost.h"
@@ -159,11 +160,7 @@ void BookmarksTab::cmdNetscape_Click()
                        QStringLiteral("All Files (*)")};
     // The sidebar offers the profile folders of the browsers found here;
     // in one, the browsers' filter shows the store.
-    const QString home = QDir::homePath();
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(config))
-        config = home + QStringLiteral("/.config");
-    for (const BrowserProfile &profile : FindBrowserProfiles(home, config))
+    for (const BrowserProfile &profile : FindBrowserProfiles(QDir::homePath(), UserConfigDir()))
         request.places << profile.folder;
     request.placesFilter = browserFilter;
     const QString path = m_host.prompter().pickFile(m_host.mainWindow(), request);

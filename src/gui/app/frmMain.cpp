@@ -34,6 +34,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <cerrno>
 
 namespace kestrix {
 
@@ -365,50 +366,28 @@ void frmMain::LoadHostsFile()
 
 bool frmMain::SaveHostsFile(HostsEdit::Edit *merged)
 {
-    const bool throughHelper = m_helper->isNeededFor(m_windowsDir);
     HostsFile::SaveResult saved;
     {
         WaitCursor wait;
-        saved = throughHelper ? HostsFile::prepare(m_windowsDir, m_hosts)
-                              : HostsFile::save(m_windowsDir, m_hosts);
+        // The helper's password dialog lets the event loop turn meanwhile.
+        m_saving = true;
+        saved = HostsFile::save(m_windowsDir, m_hosts, *m_helper);
+        m_saving = false;
+    }
+    if (saved.result.errorCode == ECANCELED) {
+        // The user dismissed the password dialog: a choice, not an error.
+        setPanel2(QStringLiteral("Modifies to the Hosts database not saved"));
+        return false;
     }
     if (!saved) {
         m_services.prompter->error(this, QStringLiteral("The Hosts database could not be saved to %1: %2")
                                              .arg(saved.file, saved.result.reason));
         return false;
     }
-    if (throughHelper) {
-        if (!SaveThroughHelper(saved.edit.text))
-            return false;
-        HostsEdit::adopt(m_hosts, saved.edit);
-    }
     if (saved.edit.merged)
         ShowCount();
     if (merged)
         *merged = std::move(saved.edit);
-    return true;
-}
-
-bool frmMain::SaveThroughHelper(const QByteArray &text)
-{
-    HostsHelper::Outcome saved;
-    {
-        WaitCursor wait;
-        m_saving = true;
-        saved = m_helper->run(HostsHelper::Operation::Save, text);
-        m_saving = false;
-    }
-    if (saved.cancelled()) {
-        // The user dismissed the password dialog: a choice, not an error.
-        setPanel2(QStringLiteral("Modifies to the Hosts database not saved"));
-        return false;
-    }
-    if (!saved.done()) {
-        m_services.prompter->error(
-            this, QStringLiteral("The Hosts database could not be saved to %1: %2")
-                      .arg(pathForWrite(m_windowsDir, QStringLiteral("hosts")), saved.reason));
-        return false;
-    }
     return true;
 }
 

@@ -149,7 +149,6 @@ private:
     void WriteBookmarkLocations();
     void CheckHostsFile();
     // A dismissed password dialog is said in panel 2; a failure in a box.
-    bool SaveThroughHelper(const QByteArray &text);
 
     frmMainServices m_services;
     std::unique_ptr<Resolver> m_resolver;
