@@ -6,6 +6,7 @@
 #include "base/hostsdb/HostsFile.h"
 #include "base/hostsdb/HostsHelper.h"
 #include "base/maintain/AddPass.h"
+#include "base/maintain/LookupSettings.h"
 #include "base/maintain/ReportData.h"
 #include "base/maintain/VerifyPass.h"
 #include "base/platform/Directories.h"
@@ -189,11 +190,6 @@ public:
 private:
     void print(const QString &text) { m_services.out->write(text.toLocal8Bit()); }
     void warn(const QString &text) { m_services.err->write(("kestrix: " + text + u'\n').toLocal8Bit()); }
-    int failed(const QString &text)
-    {
-        warn(text);
-        return int(CommandLineStatus::HostsFileFailed);
-    }
 
     // A server's outcome, as a line of text or of JSON.
     void tell(Result result, const QString &server, const QString &address = {}, const QString &before = {});
@@ -313,21 +309,8 @@ bool Run::prepareResolver()
     if (!settings.read)
         warn(QStringLiteral("the settings file %1 could not be read: %2; the defaults are used")
                  .arg(settings.path, settings.read.reason));
-    const QString servers = lastValue(settings.entries, u"DnsServers");
-    if (!servers.isEmpty() && !m_resolver->setServers(servers, &error))
-        warn(QStringLiteral(
-                 "the DnsServers setting was not used: %1; the system's name servers answer instead")
-                 .arg(error));
-    const QString inFlight = lastValue(settings.entries, u"LookupsInFlight");
-    if (!inFlight.isEmpty()) {
-        if (const int count = LookupsInFlightOf(inFlight))
-            m_inFlight = count;
-        else
-            warn(QStringLiteral(
-                     "the LookupsInFlight setting was not used: \"%1\" is not a number from 1 to %2")
-                     .arg(inFlight)
-                     .arg(kMostLookupsInFlight));
-    }
+    for (const QString &problem : ApplyLookupSettings(settings.entries, *m_resolver, &m_inFlight))
+        warn(problem);
     return true;
 }
 
@@ -522,11 +505,6 @@ bool Run::save()
 
 void Run::printTotals()
 {
-    static const QList<std::pair<Result, QString>> totals{{Result::Added, QStringLiteral("added")},
-                                                          {Result::Verified, QStringLiteral("verified")},
-                                                          {Result::Changed, QStringLiteral("changed")},
-                                                          {Result::Deleted, QStringLiteral("deleted")},
-                                                          {Result::NotFound, QStringLiteral("not found")}};
     // The counts a command gives, even when they are 0.
     QList<Result> shown;
     switch (m_options.command) {
@@ -545,14 +523,12 @@ void Run::printTotals()
     }
     QJsonObject json;
     QStringList text;
-    for (const auto &[result, words] : totals) {
-        if (!shown.contains(result))
-            continue;
+    for (const Result result : shown) {
         // Verified counts the entries found, changed or not.
         const qsizetype count =
             m_counts.value(result) + (result == Result::Verified ? m_counts.value(Result::Changed) : 0);
-        json.insert(words, count);
-        text << QStringLiteral("Servers %1: %2").arg(words).arg(count);
+        json.insert(wordsOf(result), count);
+        text << QStringLiteral("Servers %1: %2").arg(wordsOf(result)).arg(count);
     }
     if (m_options.json)
         m_services.out->write(QJsonDocument(QJsonObject{{"totals", json}}).toJson(QJsonDocument::Compact) +
@@ -566,9 +542,10 @@ int Run::exec()
     // The window holds the table while it runs; what it saves at exit
     // would undo what this run saved.
     SingleInstance instance(m_services.lockDir);
-    if (!instance.tryLock())
-        return failed(QStringLiteral("Kestrix is running in a window, which holds the hosts file; "
-                                     "end it first"));
+    if (!instance.tryLock()) {
+        warn(QStringLiteral("Kestrix is running in a window, which holds the hosts file; end it first"));
+        return int(CommandLineStatus::HostsFileFailed);
+    }
     if (!loadHosts())
         return int(CommandLineStatus::HostsFileFailed);
     const bool looksUp = m_options.command == Command::Add || m_options.command == Command::Verify ||

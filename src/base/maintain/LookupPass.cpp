@@ -4,13 +4,6 @@
 
 namespace kestrix {
 
-int LookupsInFlightOf(const QString &value)
-{
-    bool ok = false;
-    const int count = value.toInt(&ok);
-    return ok && count >= 1 && count <= kMostLookupsInFlight ? count : 0;
-}
-
 LookupPass::LookupPass(Resolver &resolver, QObject *parent) : QObject(parent), m_pipeline(resolver, this) {}
 
 void LookupPass::run(Items items, int inFlight)

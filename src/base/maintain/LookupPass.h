@@ -8,12 +8,6 @@
 
 namespace kestrix {
 
-// The LookupsInFlight setting: the most names a pass asks for at once.
-inline constexpr int kDefaultLookupsInFlight = 1024;
-inline constexpr int kMostLookupsInFlight = 4096;
-// The setting's value as a count; 0 when it is not a number from 1 to kMostLookupsInFlight.
-int LookupsInFlightOf(const QString &value);
-
 // What the long passes (Verify All, the bookmarks) share: a look-up pipeline
 // over their items, which anyone watching may hold while the user thinks
 // about stopping it, and signals telling how far it has come. It knows

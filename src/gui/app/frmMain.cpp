@@ -2,6 +2,7 @@
 
 #include "base/hostsdb/HostsFile.h"
 #include "base/hostsdb/HostsHelper.h"
+#include "base/maintain/LookupSettings.h"
 #include "base/platform/Directories.h"
 #include "base/platform/FileLookup.h"
 #include "base/platform/IniFile.h"
@@ -261,39 +262,8 @@ void frmMain::LoadSettings()
                                              .arg(settings.path, settings.read.reason));
     m_options->LoadSettings(settings.entries, m_programDir, *m_registry, *m_services.shell);
     m_bookmarks->LoadLocations(settings.entries);
-    ApplyDnsServers(lastValue(settings.entries, u"DnsServers"));
-    ApplyLookupsInFlight(lastValue(settings.entries, u"LookupsInFlight"));
-}
-
-// How many names a verify or bookmark pass asks for at once. More hides more
-// of the line's round trips; 1 asks for one name after the other.
-void frmMain::ApplyLookupsInFlight(const QString &value)
-{
-    if (value.isEmpty())
-        return;
-    if (const int count = LookupsInFlightOf(value)) {
-        m_lookupsInFlight = count;
-        return;
-    }
-    m_services.prompter->error(this,
-                               QStringLiteral("The LookupsInFlight setting was not used: \"%1\" is not a "
-                                              "number from 1 to %2. Kestrix asks for %3 names at once.")
-                                   .arg(value)
-                                   .arg(kMostLookupsInFlight)
-                                   .arg(m_lookupsInFlight));
-}
-
-// The name servers of the settings file replace the system's. They are set
-// before any look-up starts, as the resolver cannot change them later.
-void frmMain::ApplyDnsServers(const QString &servers)
-{
-    if (servers.isEmpty())
-        return;
-    QString error;
-    if (!m_resolver->setServers(servers, &error))
-        m_services.prompter->error(this, QStringLiteral("The DnsServers setting was not used: %1. "
-                                                        "The system's name servers answer instead.")
-                                             .arg(error));
+    for (const QString &problem : ApplyLookupSettings(settings.entries, *m_resolver, &m_lookupsInFlight))
+        m_services.prompter->error(this, problem);
 }
 
 bool frmMain::backgroundMode() const

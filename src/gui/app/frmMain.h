@@ -3,7 +3,7 @@
 #include "base/hostsdb/HostTable.h"
 #include "base/hostsdb/HostsEdit.h"
 #include "base/hostsdb/HostsPlacement.h"
-#include "base/maintain/LookupPass.h"
+#include "base/maintain/LookupSettings.h"
 #include "base/maintain/ReportData.h"
 #include "gui/app/CommandHost.h"
 #include "gui/app/frmMainServices.h"
@@ -144,8 +144,6 @@ private:
     bool CreateResolver();
     void UseRegistry();
     void LoadSettings();
-    void ApplyDnsServers(const QString &servers);
-    void ApplyLookupsInFlight(const QString &value);
     void WriteBookmarkLocations();
     void CheckHostsFile();
     // A dismissed password dialog is said in panel 2; a failure in a box.
