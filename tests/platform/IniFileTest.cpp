@@ -42,8 +42,6 @@ TEST_F(IniFileTest, WriterChangesOnlyTheOneKey)
          "[options]\nAlwaysOnTop=y\nShortcut=n\n"},
         {"blanks round the key", "[ Options ]\n  AlwaysOnTop = n\n", "Options", "AlwaysOnTop", "y",
          "[ Options ]\nAlwaysOnTop=y\n"},
-        {"only the first of two", "[Options]\nStartup=n\nStartup=n\n", "Options", "Startup", "y",
-         "[Options]\nStartup=y\nStartup=n\n"},
         {"key in another section only", "[Bookmarks]\nStartup=y\n[Options]\nShortcut=n\n\n[Other]\nx=1\n",
          "Options", "Startup", "n",
          "[Bookmarks]\nStartup=y\n[Options]\nShortcut=n\nStartup=n\n\n[Other]\nx=1\n"},
@@ -75,6 +73,47 @@ TEST_F(IniFileTest, WriterChangesOnlyTheOneKey)
                                                   QString::fromUtf8(c.value), file);
         EXPECT_TRUE(written.ok) << written.reason.toStdString();
         EXPECT_EQ(readFile(file), QByteArray(c.after));
+    }
+}
+
+// A key the file holds more than once: whatever line the writer picks, the
+// reader (the last line of exactly that key, in any section) must then see
+// the written value, and lines it does not take stay as they were.
+TEST_F(IniFileTest, WriterAndReaderAgreeOnADuplicatedKey)
+{
+    const WriteCase cases[] = {
+        {"twice in the section", "[Options]\nAlwaysOnTop=n\nAlwaysOnTop=n\n", "Options", "AlwaysOnTop", "y",
+         "[Options]\nAlwaysOnTop=y\nAlwaysOnTop=y\n"},
+        {"three times, other keys between", "[Options]\nStartup=n\nShortcut=n\nStartup=y\r\nStartup=n",
+         "Options", "Startup", "y", "[Options]\nStartup=y\nShortcut=n\nStartup=y\r\nStartup=y"},
+        {"again in a later section", "[Options]\nAlwaysOnTop=n\n[Bookmarks]\nAlwaysOnTop=n\nExplorer=/a\n",
+         "Options", "AlwaysOnTop", "y",
+         "[Options]\nAlwaysOnTop=y\n[Bookmarks]\nAlwaysOnTop=y\nExplorer=/a\n"},
+        {"only in a later section", "[Options]\nShortcut=n\n[Bookmarks]\nStartup=y\n", "Options", "Startup",
+         "n", "[Options]\nShortcut=n\nStartup=n\n[Bookmarks]\nStartup=n\n"},
+        {"section again later", "[Options]\nStartup=n\n[Other]\nx=1\n[options]\nStartup=n\n", "Options",
+         "Startup", "y", "[Options]\nStartup=y\n[Other]\nx=1\n[options]\nStartup=y\n"},
+        {"an earlier line in another section stays", "Startup=n\n[Bookmarks]\nStartup=n\n[Options]\n",
+         "Options", "Startup", "y", "Startup=n\n[Bookmarks]\nStartup=n\n[Options]\nStartup=y\n"},
+        {"first in other case, then exact", "[Options]\nalwaysontop=n\nAlwaysOnTop=n\n", "Options",
+         "AlwaysOnTop", "y", "[Options]\nAlwaysOnTop=y\nAlwaysOnTop=y\n"},
+        {"other case after the written line", "[Options]\nAlwaysOnTop=n\nalwaysontop=n\n[B]\nALWAYSONTOP=n\n",
+         "Options", "AlwaysOnTop", "y", "[Options]\nAlwaysOnTop=y\nalwaysontop=n\n[B]\nALWAYSONTOP=n\n"},
+        {"blanks round a later key", "[Options]\nStartup=n\n[B]\n Startup =n\n", "Options", "Startup", "y",
+         "[Options]\nStartup=y\n[B]\n Startup =n\n"},
+        {"a later value with = in it", "[Options]\n[Bookmarks]\nExplorer=/a=b\n", "Options", "Explorer", "/c",
+         "[Options]\nExplorer=/c\n[Bookmarks]\nExplorer=/c\n"},
+    };
+    for (const WriteCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("kestrix.ini");
+        writeFile(file, c.before);
+        const QString key = QString::fromUtf8(c.key);
+        const QString value = QString::fromUtf8(c.value);
+        const FileResult written = WriteIniString(QString::fromUtf8(c.section), key, value, file);
+        EXPECT_TRUE(written.ok) << written.reason.toStdString();
+        EXPECT_EQ(readFile(file), QByteArray(c.after));
+        EXPECT_EQ(lastValue(readIniEntries(file).entries, key), value);
     }
 }
 

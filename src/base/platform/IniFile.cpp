@@ -56,6 +56,16 @@ bool isKeyLine(const QString &line, const QString &key)
     return equals >= 0 && line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0;
 }
 
+// A line as the reader takes it: the text before its first "=" is the key,
+// the rest the value; a line without "=" is no entry.
+std::optional<IniEntry> entryOf(QByteArrayView line)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    return IniEntry{fromFileText(line.first(equals)), fromFileText(line.sliced(equals + 1))};
+}
+
 bool breaksTheLine(const QString &text)
 {
     return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
@@ -87,10 +97,8 @@ QList<IniEntry> parseIniEntries(QByteArrayView data)
     LineReader reader(data);
     QByteArrayView line;
     while (reader.next(line)) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        entries.append({fromFileText(line.first(equals)), fromFileText(line.sliced(equals + 1))});
+        if (auto entry = entryOf(line))
+            entries.append(std::move(*entry));
     }
     return entries;
 }
@@ -147,15 +155,34 @@ FileResult WriteIniString(const QString &section, const QString &key, const QStr
         if (i >= 0 && lines[i].end.isEmpty())
             lines[i].end = "\n";
     };
+    qsizetype written = found;
     if (found >= 0) {
         lines[found].text = keyLine.text;
     } else if (header >= 0) {
         terminate(last);
-        lines.insert(last + 1, keyLine);
+        written = last + 1;
+        lines.insert(written, keyLine);
     } else {
         terminate(lines.size() - 1);
         lines.append({toFileText(u'[' + section + u']'), "\n"});
         lines.append(keyLine);
+        written = lines.size() - 1;
+    }
+
+    // The reader takes the last line of exactly this key, whatever its
+    // section, so a later copy (the line typed twice, or the key left under
+    // another section) would go on overriding the line just written. Those
+    // copies take the new value as well, in place: the file keeps its shape
+    // and every line of the key the program could read says the same. Deleting
+    // them would throw away what the user typed, and writing only into the
+    // reader's line would leave the section's own line stale for anyone
+    // reading the file by sections. Earlier copies, and later lines that only
+    // the writer's case-blind match would take, stay as they were: the reader
+    // never prefers them to the written line.
+    for (qsizetype i = written + 1; i < lines.size(); ++i) {
+        const auto entry = entryOf(lines[i].text);
+        if (entry && entry->key == key)
+            lines[i].text = keyLine.text;
     }
 
     QByteArray out;

@@ -44,10 +44,12 @@ QString lastValue(const QList<IniEntry> &entries, QStringView key);
 // initialisation-file writer does: the file and the section are created when
 // missing; the first line of that key in that section (section and key
 // matched without regard to case) gets the new value; a missing key is added
-// after the last line of its section. Every other line stays exactly as it
-// was. The file is replaced safely. A line break (or NUL) in any of the
-// three texts would smuggle a line of its own into the file, so it is
-// refused (EINVAL).
+// after the last line of its section. So that lastValue reads what was
+// written, every later line that readIniEntries takes for exactly `key` (in
+// any section) gets the new value too. Every other line stays exactly as it
+// was. The file is replaced safely. A line break (or NUL) in any of the three
+// texts would smuggle a line of its own into the file, so it is refused
+// (EINVAL).
 FileResult WriteIniString(const QString &section, const QString &key, const QString &value,
                           const QString &fileName);
 
