@@ -1,7 +1,8 @@
 // Any bytes as the settings file: read, then one of the keys Kestrix writes
-// is written into it by the real writer and the file read again. The value
-// written is the one the key's section now holds, and every other line is as
-// it was.
+// is written into it by the real writer and the file read again by the real
+// reader, which must now see the value written. Only the key's line and lines
+// the reader takes for the key may have changed; every other line is as it
+// was.
 
 #include "FuzzCheck.h"
 #include "base/platform/IniFile.h"
@@ -53,34 +54,18 @@ QList<QByteArray> linesOf(const QByteArray &data)
     return lines;
 }
 
-std::optional<QString> sectionName(const QString &line)
+// The entry the reader makes of one line, if any.
+std::optional<IniEntry> entryOf(const QByteArray &line)
 {
-    const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(u'['))
-        return std::nullopt;
-    const qsizetype close = trimmed.indexOf(u']');
-    return (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
+    const QList<IniEntry> entries = parseIniEntries(line);
+    FUZZ_CHECK(entries.size() <= 1);
+    return entries.isEmpty() ? std::nullopt : std::optional(entries.front());
 }
 
-// The value of the first `key` line of the first `section`, as the writer
-// looks them up: both without regard to case, blanks round them ignored.
-std::optional<QString> sectionValue(const QList<QByteArray> &lines, const QString &section,
-                                    const QString &key)
+bool readsAs(const QByteArray &line, const QString &key, const QString &value)
 {
-    bool inSection = false;
-    for (const QByteArray &bytes : lines) {
-        const QString line = fromFileText(bytes);
-        if (const auto name = sectionName(line)) {
-            if (inSection)
-                return std::nullopt;
-            inSection = name->compare(section, Qt::CaseInsensitive) == 0;
-        } else if (inSection) {
-            const qsizetype equals = line.indexOf(u'=');
-            if (equals >= 0 && line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-                return line.mid(equals + 1);
-        }
-    }
-    return std::nullopt;
+    const std::optional<IniEntry> entry = entryOf(line);
+    return entry && entry->key == key && entry->value == value;
 }
 
 } // namespace
@@ -106,36 +91,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QByteArray after;
     FUZZ_CHECK(readWholeFile(path, &after).ok);
 
-    const std::optional<QString> written = sectionValue(linesOf(after), section, key);
-    FUZZ_CHECK(written && *written == value);
-    bool read = false;
-    for (const IniEntry &entry : parseIniEntries(after))
-        read = read || (entry.key == key && entry.value == value);
-    FUZZ_CHECK(read);
+    // What the program will read back is what was written.
+    FUZZ_CHECK(lastValue(parseIniEntries(after), key) == value);
 
-    // The lines differ in the key's line alone: replaced, inserted, or
-    // appended after a new section line.
+    // The lines differ in the key's own line (replaced, inserted, or appended
+    // after a new section line) and in later lines the reader took for the
+    // key, which now hold the value as well.
     const QList<QByteArray> old = linesOf(before);
     const QList<QByteArray> now = linesOf(after);
-    const QByteArray keyLine = toFileText(key + u'=' + value);
-    if (now == old) {
-        FUZZ_CHECK(old.contains(keyLine)); // the key's line held the value already
-        return 0;
-    }
+    const qsizetype added = now.size() - old.size();
+    FUZZ_CHECK(added >= 0 && added <= 2);
     qsizetype same = 0;
     while (same < old.size() && same < now.size() && old[same] == now[same])
         ++same;
-    FUZZ_CHECK(same < now.size());
-    const qsizetype tail = old.size() - same;
-    if (now.size() == old.size()) {
-        FUZZ_CHECK(now[same] == keyLine);
-        FUZZ_CHECK(now.mid(same + 1) == old.mid(same + 1));
-    } else if (now.size() == old.size() + 1) {
-        FUZZ_CHECK(now[same] == keyLine);
-        FUZZ_CHECK(now.mid(same + 1) == old.mid(same));
-    } else {
-        FUZZ_CHECK(now.size() == old.size() + 2 && tail == 0);
-        FUZZ_CHECK(now[same] == toFileText(u'[' + section + u']') && now[same + 1] == keyLine);
+    if (added == 2) {
+        FUZZ_CHECK(same == old.size());
+        FUZZ_CHECK(now[same] == toFileText(u'[' + section + u']') && readsAs(now[same + 1], key, value));
+        return 0;
+    }
+    if (same == now.size())
+        return 0; // every line that counts held the value already
+    FUZZ_CHECK(readsAs(now[same], key, value));
+    for (qsizetype i = same + 1; i < now.size(); ++i) {
+        const QByteArray &was = old[i - added];
+        if (now[i] == was)
+            continue;
+        const std::optional<IniEntry> wasEntry = entryOf(was);
+        FUZZ_CHECK(wasEntry && wasEntry->key == key && readsAs(now[i], key, value));
     }
     return 0;
 }
