@@ -1,10 +1,15 @@
 #include "base/platform/AtomicFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,6 +29,39 @@ int FileSystemCalls::fsync(int fd)
 int FileSystemCalls::rename(const char *from, const char *to)
 {
     return ::rename(from, to);
+}
+
+int FileSystemCalls::exchange(const char *from, const char *to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+}
+
+int FileSystemCalls::fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    return ::fallocate(fd, mode, offset, length);
+}
+
+std::string errorText(int errorCode)
+{
+    if (errorCode == kFileChanged)
+        return "another program changed it meanwhile";
+    return std::strerror(errorCode);
+}
+
+FileIdentity FileIdentity::of(const struct stat &st)
+{
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool FileIdentity::operator==(const FileIdentity &other) const
+{
+    if (exists != other.exists)
+        return false;
+    if (!exists)
+        return true;
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
 namespace {
@@ -170,17 +208,75 @@ private:
     int m_fd = -1;
 };
 
+// Reads an open file from its first byte to its end.
+int readOpenFile(int fd, std::string *content, struct stat *st)
+{
+    if (::fstat(fd, st) != 0)
+        return errno;
+    content->resize(size_t(st->st_size) + 4096);
+    size_t used = 0;
+    for (;;) {
+        if (used == content->size())
+            content->resize(content->size() * 2);
+        const ssize_t n = ::pread(fd, content->data() + used, content->size() - used, off_t(used));
+        if (n > 0) {
+            used += size_t(n);
+        } else if (n == 0) {
+            content->resize(used);
+            return 0;
+        } else if (errno != EINTR) {
+            const int e = errno;
+            content->clear();
+            return e;
+        }
+    }
+}
+
+// Writes `content` over the open file from its first byte and cuts it to
+// length last, so no reader ever finds it emptied.
+int overwrite(FileSystemCalls &calls, int fd, std::string_view content)
+{
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return errno;
+    if (const int e = writeAll(calls, fd, content))
+        return e;
+    if (::ftruncate(fd, off_t(content.size())) != 0)
+        return errno;
+    return calls.fsync(fd) == 0 ? 0 : errno;
+}
+
 // A bind-mounted file (the usual /etc/hosts in a container) cannot be renamed
-// over, so its bytes are replaced where they are. Not atomic: the caller has
-// made a backup before getting here.
+// over, so its bytes are replaced where they are. The blocks the new content
+// needs are reserved first, so that a full disk fails before anything has
+// changed; a write that fails half-way all the same puts `old` back, which
+// fits in the blocks it had. The caller has made a backup before getting here.
+int rewriteInPlace(FileSystemCalls &calls, int fd, std::string_view content, std::string_view old,
+                   ReplaceOutcome::OldFile *oldFile)
+{
+    *oldFile = ReplaceOutcome::OldFile::Replaced;
+    if (content.size() > old.size() &&
+        calls.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return errno;
+    const int e = overwrite(calls, fd, content);
+    if (e == 0)
+        return 0;
+    *oldFile =
+        overwrite(calls, fd, old) == 0 ? ReplaceOutcome::OldFile::PutBack : ReplaceOutcome::OldFile::Damaged;
+    return e;
+}
+
 int rewriteInPlace(FileSystemCalls &calls, const std::string &target, std::string_view content)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    int e = writeAll(calls, fd, content);
-    if (e == 0 && calls.fsync(fd) != 0)
-        e = errno;
+    std::string old;
+    struct stat st;
+    int e = readOpenFile(fd, &old, &st);
+    ReplaceOutcome::OldFile oldFile;
+    if (e == 0)
+        e = rewriteInPlace(calls, fd, content, old, &oldFile);
     if (::close(fd) != 0 && e == 0)
         e = errno;
     return e;
@@ -249,22 +345,55 @@ int copySecurityContext(const std::string &from, int fd)
     return errno == ENOTSUP ? 0 : errno;
 }
 
+// Where a write of `path` goes: a symlink is written through to the file it
+// names, so that a symlinked hosts file stays a symlink.
+std::string targetOf(const std::string &path)
+{
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char *real = ::realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+// Fills a new temporary file beside `target` with `content`, synced and
+// named, ready to take the target's place. `old`: the file it replaces, whose
+// mode, owner and security context it takes; `source`: the file it is a copy
+// of, whose mode and owner it takes instead.
+int writeTemporary(FileSystemCalls &sys, TempFile &temp, const std::string &target, std::string_view content,
+                   mode_t newFileMode, const struct stat *old, const struct stat *source)
+{
+    if (const int e = temp.create())
+        return e;
+    if (const int e = writeAll(sys, temp.fd(), content))
+        return e;
+    if (sys.fsync(temp.fd()) != 0)
+        return errno;
+    // fchmod ignores the umask, which is what we want: the mode is decided here.
+    const mode_t mode = source ? source->st_mode : old ? old->st_mode : newFileMode;
+    if (::fchmod(temp.fd(), mode & 07777) != 0)
+        return errno;
+    if (source || old) {
+        if (const int e = giveOwner(temp.fd(), source ? *source : *old, source != nullptr))
+            return e;
+    }
+    if (old) {
+        if (const int e = copySecurityContext(target, temp.fd()))
+            return e;
+    }
+    return temp.link();
+}
+
 // `source`: the file this is a copy of, whose mode and owner it takes.
 int writeReplacing(const std::string &path, std::string_view content, mode_t newFileMode,
                    const struct stat *source, FileSystemCalls *calls)
 {
     FileSystemCalls &sys = calls ? *calls : defaultCalls();
-
-    // Write through a symlink to the file it names, so a symlinked hosts file
-    // stays a symlink instead of being replaced by a plain file.
-    std::string target = path;
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char *real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    const std::string target = targetOf(path);
     const std::string dir = directoryOf(target);
 
     struct stat old;
@@ -276,26 +405,7 @@ int writeReplacing(const std::string &path, std::string_view content, mode_t new
 
     // Same directory, so the rename stays on one file system.
     TempFile temp(dir, nameOf(target));
-    if (const int e = temp.create())
-        return e;
-
-    if (const int e = writeAll(sys, temp.fd(), content))
-        return e;
-    if (sys.fsync(temp.fd()) != 0)
-        return errno;
-    // fchmod ignores the umask, which is what we want: the mode is decided here.
-    const mode_t mode = source ? source->st_mode : hasOld ? old.st_mode : newFileMode;
-    if (::fchmod(temp.fd(), mode & 07777) != 0)
-        return errno;
-    if (source || hasOld) {
-        if (const int e = giveOwner(temp.fd(), source ? *source : old, source != nullptr))
-            return e;
-    }
-    if (hasOld) {
-        if (const int e = copySecurityContext(target, temp.fd()))
-            return e;
-    }
-    if (const int e = temp.link())
+    if (const int e = writeTemporary(sys, temp, target, content, newFileMode, hasOld ? &old : nullptr, source))
         return e;
     if (const int e = temp.close())
         return e;
@@ -310,6 +420,224 @@ int writeReplacing(const std::string &path, std::string_view content, mode_t new
 
     return syncDirectory(sys, dir);
 }
+
+// What a file is now: its identity and, when `content` is given, its bytes.
+// A missing file is a state too.
+int stateOf(const std::string &path, FileIdentity *identity, std::string *content)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            return errno;
+        *identity = {};
+        if (content)
+            content->clear();
+        return 0;
+    }
+    struct stat st;
+    int e = 0;
+    if (content)
+        e = readOpenFile(fd, content, &st);
+    else if (::fstat(fd, &st) != 0)
+        e = errno;
+    ::close(fd);
+    if (e == 0)
+        *identity = FileIdentity::of(st);
+    return e;
+}
+
+// The state a checked replacement expects to find, and what it does with
+// another.
+class Replacement
+{
+public:
+    Replacement(const CheckedReplace &request, FileSystemCalls &sys)
+        : m_request(request), m_sys(sys), m_content(request.content), m_expected(request.base),
+          m_expectedContent(request.baseContent)
+    {
+    }
+
+    // Brings the content up to date with `onDisk`, which the file holds
+    // instead of the expected bytes; true when it could.
+    bool bringIn(const FileIdentity &identity, const std::string &onDisk)
+    {
+        if (appended(identity, onDisk)) {
+            // Lines appended to what the content was made from go after it,
+            // as they went after the old lines.
+            if (!m_content.empty() && m_content.back() != '\n')
+                m_content += '\n';
+            m_content.append(onDisk, m_expectedContent.size());
+        } else {
+            // The merge knows the file the run loaded, not ours: a file
+            // that holds our own changes already cannot be merged again.
+            std::string merged;
+            if (m_oursInPlace || !m_request.remerge || !m_request.remerge(onDisk, &merged))
+                return false;
+            m_content = std::move(merged);
+        }
+        m_expected = identity;
+        m_expectedContent = onDisk;
+        m_expectedRenamed = false;
+        return true;
+    }
+
+    int run(ReplaceOutcome *outcome)
+    {
+        const std::string target = targetOf(m_request.path);
+        const std::string dir = directoryOf(target);
+        // Each round brings in one more change of another program; a file
+        // rewritten faster than it can be saved is given up on.
+        constexpr int kMostRounds = 16;
+        for (int round = 0; round < kMostRounds; ++round) {
+            FileIdentity now;
+            std::string onDisk;
+            if (const int e = stateOf(target, &now, nullptr))
+                return e;
+            if (!isExpected(now, m_expectedRenamed)) {
+                if (const int e = stateOf(target, &now, &onDisk))
+                    return e;
+                if (!bringIn(now, onDisk)) {
+                    if (!m_oursInPlace)
+                        return kFileChanged;
+                    // Another program rewrote our file in the instant after
+                    // the swap: ours is in, and it is theirs to keep now.
+                    outcome->written = onDisk;
+                    return syncDirectory(m_sys, dir);
+                }
+            }
+            struct stat old;
+            const bool hasOld = ::stat(target.c_str(), &old) == 0;
+            TempFile temp(dir, nameOf(target));
+            if (const int e = writeTemporary(m_sys, temp, target, m_content, m_request.newFileMode,
+                                             hasOld ? &old : nullptr, nullptr))
+                return e;
+            struct stat written;
+            if (::fstat(temp.fd(), &written) != 0)
+                return errno;
+            if (const int e = temp.close())
+                return e;
+
+            int e = m_expected.exists ? exchange(temp.path(), target) : 0;
+            if (!m_expected.exists) {
+                // Nothing to swap with: the name must still be free.
+                if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+                    e = errno == EEXIST ? EAGAIN : errno;
+                if (e == EAGAIN)
+                    continue;
+                if (e == 0) {
+                    temp.release();
+                    outcome->written = m_content;
+                    return syncDirectory(m_sys, dir);
+                }
+                return e;
+            }
+            if (e == EBUSY || e == EXDEV)
+                return inPlace(target, outcome);
+            if (e == EINVAL || e == ENOSYS) {
+                // No swapping on this file system: a plain rename, right
+                // after the check, is the best there is.
+                if (m_sys.rename(temp.path().c_str(), target.c_str()) != 0)
+                    return errno;
+                temp.release();
+                outcome->written = m_content;
+                return syncDirectory(m_sys, dir);
+            }
+            if (e)
+                return e;
+
+            // The temporary name now holds the file that was replaced.
+            FileIdentity replaced;
+            std::string replacedContent;
+            if (const int e2 = stateOf(temp.path(), &replaced, nullptr))
+                return e2;
+            if (isExpected(replaced, true)) {
+                outcome->written = m_content;
+                return syncDirectory(m_sys, dir); // `temp` removes the old file
+            }
+            // Written to between the check and the swap.
+            if (const int e2 = stateOf(temp.path(), &replaced, &replacedContent))
+                return e2;
+            const std::string ours = m_content;
+            const bool replacedOurs = m_oursInPlace;
+            if (bringIn(replaced, replacedContent)) {
+                // The file in place is ours; the next round replaces it with
+                // ours and theirs together.
+                m_expected = FileIdentity::of(written);
+                m_expectedContent = ours;
+                m_expectedRenamed = true;
+                m_oursInPlace = true;
+                continue;
+            }
+            // Theirs goes back; ours, handed back by the swap, is dropped.
+            if (const int e2 = exchange(temp.path(), target))
+                return e2;
+            if (const int e2 = syncDirectory(m_sys, dir))
+                return e2;
+            if (!replacedOurs)
+                return kFileChanged;
+            // What went back holds our changes already, rewritten by another
+            // program: it is theirs to keep.
+            outcome->written = replacedContent;
+            return 0;
+        }
+        return kFileChanged;
+    }
+
+private:
+    int exchange(const std::string &from, const std::string &to)
+    {
+        return m_sys.exchange(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    bool appended(const FileIdentity &identity, std::string_view onDisk) const
+    {
+        const std::string_view was = m_expectedContent;
+        return identity.exists && m_expected.exists && identity.device == m_expected.device &&
+               identity.inode == m_expected.inode && onDisk.size() >= was.size() &&
+               onDisk.substr(0, was.size()) == was && (was.empty() || was.back() == '\n');
+    }
+
+    // A rename changes a file's change time, and the file in place may be one
+    // this replacement renamed there.
+    bool isExpected(const FileIdentity &identity, bool renamed) const
+    {
+        if (!renamed)
+            return identity == m_expected;
+        FileIdentity same = identity;
+        same.changed = m_expected.changed;
+        return same == m_expected;
+    }
+
+    int inPlace(const std::string &target, ReplaceOutcome *outcome)
+    {
+        outcome->inPlace = true;
+        const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        std::string old;
+        struct stat st;
+        int e = readOpenFile(fd, &old, &st);
+        if (e == 0 && !(FileIdentity::of(st) == m_expected) && !bringIn(FileIdentity::of(st), old))
+            e = kFileChanged;
+        if (e == 0)
+            e = rewriteInPlace(m_sys, fd, m_content, old, &outcome->oldFile);
+        if (::close(fd) != 0 && e == 0)
+            e = errno;
+        if (e == 0)
+            outcome->written = m_content;
+        return e;
+    }
+
+    const CheckedReplace &m_request;
+    FileSystemCalls &m_sys;
+    std::string m_content;
+    FileIdentity m_expected;
+    std::string m_expectedContent;
+    // The expected file is one this replacement renamed into place.
+    bool m_expectedRenamed = false;
+    // A file this replacement put in place holds the run's changes.
+    bool m_oursInPlace = false;
+};
 
 } // namespace
 
@@ -330,24 +658,49 @@ int readFileFully(const std::string &path, std::string *content, struct stat *st
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    int e = ::fstat(fd, st) != 0 ? errno : 0;
-    size_t used = 0;
-    if (e == 0)
-        content->resize(size_t(st->st_size) + 4096);
-    while (e == 0) {
-        if (used == content->size())
-            content->resize(content->size() * 2);
-        const ssize_t n = ::read(fd, content->data() + used, content->size() - used);
-        if (n > 0)
-            used += size_t(n);
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            e = errno;
-    }
+    const int e = readOpenFile(fd, content, st);
     ::close(fd);
-    content->resize(e == 0 ? used : 0);
     return e;
+}
+
+int replaceChecked(const CheckedReplace &request, ReplaceOutcome *outcome, FileSystemCalls *calls)
+{
+    *outcome = {};
+    return Replacement(request, calls ? *calls : defaultCalls()).run(outcome);
+}
+
+std::string replaceFailureText(int errorCode, ReplaceOutcome::OldFile oldFile)
+{
+    const std::string text = errorText(errorCode);
+    switch (oldFile) {
+    case ReplaceOutcome::OldFile::Replaced:
+        return text + "; it was left as it was";
+    case ReplaceOutcome::OldFile::PutBack:
+        return text + "; it was rewritten half-way, then put back as it was";
+    case ReplaceOutcome::OldFile::Damaged:
+        return text + "; it may be incomplete, and its old content is in the backup";
+    }
+    return text;
+}
+
+void removeStaleTemporaries(const std::string &dir, const std::string &name)
+{
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    const std::string prefix = "." + name + ".";
+    while (const struct dirent *entry = ::readdir(d)) {
+        const std::string_view found = entry->d_name;
+        if (found.size() != prefix.size() + 6 || ::strncasecmp(found.data(), prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const std::string_view suffix = found.substr(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum((unsigned char)c); }))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(d), entry->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 } // namespace kestrix

@@ -16,7 +16,7 @@ FileResult FileResult::failure(int errorCode)
     FileResult r;
     r.ok = false;
     r.errorCode = errorCode;
-    r.reason = QString::fromLocal8Bit(std::strerror(errorCode));
+    r.reason = QString::fromLocal8Bit(errorText(errorCode).c_str());
     return r;
 }
 
@@ -84,10 +84,10 @@ FileResult writeFileSafely(const QString &path, const QByteArray &content, mode_
     return resultOf(writeFileAtomically(localPath(path), bytesOf(content), newFileMode, calls));
 }
 
-FileResult readWholeFile(const QString &path, QByteArray *content)
+FileResult readWholeFile(const QString &path, QByteArray *content, struct stat *st)
 {
-    struct stat st;
-    return readOpened(path, content, &st);
+    struct stat own;
+    return readOpened(path, content, st ? st : &own);
 }
 
 FileResult copyFileSafely(const QString &from, const QString &to, FileSystemCalls *calls)
@@ -97,7 +97,13 @@ FileResult copyFileSafely(const QString &from, const QString &to, FileSystemCall
     FileResult read = readOpened(from, &bytes, &st);
     if (!read)
         return read;
-    return resultOf(writeCopyAtomically(localPath(to), bytesOf(bytes), st, calls));
+    return copyContentSafely(bytes, st, to, calls);
+}
+
+FileResult copyContentSafely(const QByteArray &content, const struct stat &source, const QString &to,
+                             FileSystemCalls *calls)
+{
+    return resultOf(writeCopyAtomically(localPath(to), bytesOf(content), source, calls));
 }
 
 } // namespace kestrix

@@ -27,10 +27,16 @@ FileResult writeFileSafely(const QString &path, const QByteArray &content, mode_
                            FileSystemCalls *calls = nullptr);
 
 // Reads the whole file into `content`; on failure, the system's reason.
-FileResult readWholeFile(const QString &path, QByteArray *content);
+// `st`, when given, gets the status of the file read.
+FileResult readWholeFile(const QString &path, QByteArray *content, struct stat *st = nullptr);
 
 // Copies `from` to `to` safely; the copy takes the mode and owner of `from`.
 // A missing `from` fails with ENOENT.
 FileResult copyFileSafely(const QString &from, const QString &to, FileSystemCalls *calls = nullptr);
+
+// Writes `content`, read from the file whose status is `source`, to `to`
+// safely, as a copy of that file.
+FileResult copyContentSafely(const QByteArray &content, const struct stat &source, const QString &to,
+                             FileSystemCalls *calls = nullptr);
 
 } // namespace kestrix
