@@ -1,10 +1,13 @@
+#include "base/hostsdb/HostsHelper.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -64,6 +67,16 @@ protected:
         return run(QStringLiteral(KESTRIX_TEST_HELPER), args, input);
     }
 
+    // What the program sends for `content`: the frame, made against the file
+    // at `base` (the hosts file) as it is now.
+    static QByteArray framed(const QByteArray &content, const QString &base = path("hosts"))
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(base).constData(), &st) != 0)
+            return HostsHelper::frame(content, {}, {});
+        return HostsHelper::frame(content, FileIdentity::of(st), readFile(base));
+    }
+
     // Every entry of the directory, hidden ones included, with its content.
     static QMap<QString, QByteArray> files()
     {
@@ -95,7 +108,7 @@ TEST_F(HostsHelperTest, SaveBacksUpOldFileAndKeepsItsModeAndOwner)
         ASSERT_EQ(::chown(QFile::encodeName(path("hosts")).constData(), 4321, 4322), 0);
     }
 
-    const Outcome out = helper({"save"}, "127.0.0.1 new.example\n");
+    const Outcome out = helper({"save"}, framed("127.0.0.1 new.example\n"));
 
     EXPECT_EQ(out.status, 0) << out.stderrText.constData();
     EXPECT_EQ(out.stderrText, "");
@@ -115,7 +128,7 @@ TEST_F(HostsHelperTest, SaveAndStarterCreateMissingHostsWithMode0644)
     for (const char *operation : {"save", "starter"}) {
         SCOPED_TRACE(operation);
         SetUp();
-        const Outcome out = helper({operation}, "127.0.0.1 localhost\n");
+        const Outcome out = helper({operation}, framed("127.0.0.1 localhost\n"));
         EXPECT_EQ(out.status, 0) << out.stderrText.constData();
         EXPECT_EQ(files(), (QMap<QString, QByteArray>{{"hosts", "127.0.0.1 localhost\n"}}));
         EXPECT_EQ(modeOf(path("hosts")), 0644u);
@@ -129,7 +142,7 @@ TEST_F(HostsHelperTest, SaveWritesNothingWhenTheBackupFails)
     const ino_t before = inodeOf(path("hosts"));
     ASSERT_TRUE(QDir(kDir).mkdir("hosts.bak"));
 
-    const Outcome out = helper({"save"}, "127.0.0.1 new.example\n");
+    const Outcome out = helper({"save"}, framed("127.0.0.1 new.example\n"));
 
     EXPECT_EQ(out.status, 3);
     EXPECT_EQ(QString::fromLocal8Bit(out.stderrText), reasonFor("hosts.bak", EISDIR) + u'\n');
@@ -185,6 +198,8 @@ struct Refusal
     const char *name;
     QStringList args;
     QByteArray input;
+    // What becomes of the frame on its way; none: the input is sent unframed.
+    std::function<QByteArray(QByteArray)> onTheWay;
     bool hostsThere;
     bool parkedThere;
     int status;
@@ -204,6 +219,11 @@ QByteArray overCap()
     return bytes;
 }
 
+QByteArray asSent(QByteArray frame)
+{
+    return frame;
+}
+
 TEST_F(HostsHelperTest, RefusalsLeaveTheFilesAsTheyWere)
 {
     const QString usage = QStringLiteral("usage: kestrix-hosts-helper save|park|restore|starter");
@@ -212,6 +232,7 @@ TEST_F(HostsHelperTest, RefusalsLeaveTheFilesAsTheyWere)
         {"NUL byte",
          {"save"},
          QByteArray("127.0.0.1 a\0b\n", 14),
+         asSent,
          true,
          false,
          2,
@@ -219,15 +240,17 @@ TEST_F(HostsHelperTest, RefusalsLeaveTheFilesAsTheyWere)
         {"over-long line",
          {"save"},
          overlongLine(),
+         asSent,
          true,
          false,
          2,
          "line 3 of the new hosts file is longer than 65536 bytes"},
-        {"over the cap", {"save"}, overCap(), true, false, 2, tooLarge},
-        {"starter over the cap", {"starter"}, overCap(), false, false, 2, tooLarge},
+        {"over the cap", {"save"}, overCap(), asSent, true, false, 2, tooLarge},
+        {"starter over the cap", {"starter"}, overCap(), asSent, false, false, 2, tooLarge},
         {"starter with a NUL byte",
          {"starter"},
          QByteArray("\0", 1),
+         asSent,
          false,
          false,
          2,
@@ -235,16 +258,35 @@ TEST_F(HostsHelperTest, RefusalsLeaveTheFilesAsTheyWere)
         {"starter over a hosts file",
          {"starter"},
          "127.0.0.1 a\n",
+         asSent,
          true,
          false,
          3,
          reasonFor("hosts", EEXIST)},
-        {"restore over a hosts file", {"restore"}, {}, true, true, 3, reasonFor("hosts", EEXIST)},
-        {"restore with nothing parked", {"restore"}, {}, true, false, 3, reasonFor("Hosts.kex", ENOENT)},
-        {"no argument", {}, "127.0.0.1 a\n", true, true, 1, usage},
-        {"extra argument", {"save", "/tmp"}, "127.0.0.1 a\n", true, true, 1, usage},
-        {"unknown operation", {"delete"}, {}, true, true, 1, usage},
-        {"an option", {"--help"}, {}, true, true, 1, usage},
+        {"restore over a hosts file", {"restore"}, {}, {}, true, true, 3, reasonFor("hosts", EEXIST)},
+        {"restore with nothing parked", {"restore"}, {}, {}, true, false, 3, reasonFor("Hosts.kex", ENOENT)},
+        {"no argument", {}, "127.0.0.1 a\n", asSent, true, true, 1, usage},
+        {"extra argument", {"save", "/tmp"}, "127.0.0.1 a\n", asSent, true, true, 1, usage},
+        {"unknown operation", {"delete"}, {}, {}, true, true, 1, usage},
+        {"an option", {"--help"}, {}, {}, true, true, 1, usage},
+        // A caller that dies, or anything else that is not a whole frame.
+        {"unframed", {"save"}, "127.0.0.1 a\n", {}, true, false, 2,
+         "the new hosts file came without its header; nothing was written"},
+        {"nothing at all", {"save"}, {}, {}, true, false, 2,
+         "the new hosts file came without its header; nothing was written"},
+        {"cut short", {"save"}, "127.0.0.1 a\n127.0.0.1 b\n", [](QByteArray f) { return f.chopped(5); }, true,
+         false, 2, "the new hosts file came with 19 bytes, not the 24 announced; nothing was written"},
+        {"cut in the header", {"save"}, "127.0.0.1 a\n", [](QByteArray f) { return f.left(30); }, true, false, 2,
+         "the new hosts file came without its header; nothing was written"},
+        {"one byte more", {"save"}, "127.0.0.1 a\n", [](QByteArray f) { return f + "x"; }, true, false, 2,
+         "the new hosts file came with 13 bytes, not the 12 announced; nothing was written"},
+        {"bytes changed", {"save"}, "127.0.0.1 a\n", [](QByteArray f) { return f.replace("127.0.0.1 a", "127.0.0.1 b"); },
+         true, false, 2, "the new hosts file did not arrive as it was sent; nothing was written"},
+        {"empty, not asked for", {"save"}, {}, [](QByteArray f) { return f.replace("\nempty\n", "\n"); }, true,
+         false, 2, "the new hosts file is empty, and no one asked for an empty one; nothing was written"},
+        {"made from another file", {"save"}, "127.0.0.1 a\n",
+         [](QByteArray) { return HostsHelper::frame("127.0.0.1 a\n", {}, {}); }, true, false, 4,
+         "hosts: another program changed it meanwhile; nothing was written"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +298,7 @@ TEST_F(HostsHelperTest, RefusalsLeaveTheFilesAsTheyWere)
             writeFile(path("Hosts.kex"), "127.0.0.1 parked\n");
         const QMap<QString, QByteArray> before = files();
 
-        const Outcome out = helper(c.args, c.input);
+        const Outcome out = helper(c.args, c.onTheWay ? c.onTheWay(framed(c.input)) : c.input);
 
         EXPECT_EQ(out.status, c.status);
         EXPECT_EQ(QString::fromLocal8Bit(out.stderrText), c.reason + u'\n');
@@ -274,7 +316,7 @@ TEST_F(HostsHelperTest, TakesContentRightAtTheLimits)
     }
     ASSERT_EQ(content.size(), kCap);
 
-    const Outcome out = helper({"save"}, content);
+    const Outcome out = helper({"save"}, framed(content));
 
     EXPECT_EQ(out.status, 0) << out.stderrText.constData();
     EXPECT_EQ(readFile(path("hosts")), content);
@@ -296,12 +338,57 @@ TEST_F(HostsHelperTest, SaveRewritesABindMountedHostsFileInPlace)
         run("unshare",
             {"-m", "sh", "-c", "mount --make-rprivate / && mount --bind \"$1\" \"$2\" && exec \"$3\" save",
              "sh", source, path("hosts"), KESTRIX_TEST_HELPER},
-            "10.0.0.2 new\n");
+            framed("10.0.0.2 new\n", source));
 
     EXPECT_EQ(out.status, 0) << out.stderrText.constData();
     EXPECT_EQ(readFile(source), "10.0.0.2 new\n");
     const QMap<QString, QByteArray> expected{{"hosts", "127.0.0.1 underneath\n"},
                                              {"hosts.bak", "10.0.0.1 mounted\n"}};
+    EXPECT_EQ(files(), expected);
+}
+
+// The hosts file may be a symlink, but root follows it only where no one else
+// can re-point it: else a user could have root write any file.
+TEST_F(HostsHelperTest, FollowsASymlinkOnlyWhereRootAloneCanChangeIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root owns the places a trusted link leads through";
+    QTemporaryDir open;
+    ASSERT_TRUE(QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777)));
+    const QString secret = path("secret");
+    writeFile(secret, "root alone\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    // The user's own link, in a place they may write, re-pointed at the secret.
+    ASSERT_TRUE(QFile::link(secret, open.filePath("hosts")));
+    ASSERT_TRUE(QFile::link(open.filePath("hosts"), path("hosts")));
+
+    Outcome out = helper({"save"}, framed("127.0.0.1 mine\n"));
+    EXPECT_EQ(out.status, 2);
+    EXPECT_EQ(out.stderrText, "hosts is a symbolic link through a place that others than root may change; nothing "
+                              "was written\n");
+    EXPECT_EQ(readFile(secret), "root alone\n");
+
+    // A link that root alone could have made is followed, and stays a link.
+    ASSERT_TRUE(QFile::remove(path("hosts")));
+    ASSERT_TRUE(QDir(kDir).mkdir("real"));
+    writeFile(path("real/hosts"), "127.0.0.1 old\n");
+    ASSERT_TRUE(QFile::link("real/hosts", path("hosts")));
+    out = helper({"save"}, framed("127.0.0.1 new\n"));
+    EXPECT_EQ(out.status, 0) << out.stderrText.constData();
+    EXPECT_EQ(readFile(path("real/hosts")), "127.0.0.1 new\n");
+    EXPECT_TRUE(QFileInfo(path("hosts")).isSymLink());
+}
+
+TEST_F(HostsHelperTest, SaveRemovesWhatAKilledSaveLeftBehind)
+{
+    writeFile(path("hosts"), "127.0.0.1 old\n");
+    writeFile(path(".hosts.Ab12Cd"), "127.0.0.1 half");
+    writeFile(path(".hosts.bak.Ab12Cd"), "127.0.0.1 half");
+
+    const Outcome out = helper({"save"}, framed("127.0.0.1 new\n"));
+
+    EXPECT_EQ(out.status, 0) << out.stderrText.constData();
+    const QMap<QString, QByteArray> expected{{"hosts", "127.0.0.1 new\n"}, {"hosts.bak", "127.0.0.1 old\n"}};
     EXPECT_EQ(files(), expected);
 }
 

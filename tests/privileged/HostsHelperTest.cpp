@@ -61,7 +61,8 @@ TEST(HostsHelper, LauncherThatCannotStartIsAFailureThatSaysWhy)
     QTemporaryDir dir;
     const QString missing = dir.filePath("no-such-launcher");
     const HostsHelper helper(missing, dir.filePath("helper"), dir.path());
-    const HostsHelper::Outcome outcome = helper.run(HostsHelper::Operation::Save, "127.0.0.1 localhost\n");
+    const HostsHelper::Outcome outcome =
+        helper.run(HostsHelper::Operation::Save, HostsHelper::frame("127.0.0.1 localhost\n", {}, {}));
     EXPECT_EQ(outcome.status, Status::Failed);
     EXPECT_TRUE(outcome.reason.startsWith(missing + " could not be started: "))
         << outcome.reason.toStdString();
@@ -77,7 +78,7 @@ TEST(HostsHelper, LargeFileReachesTheHelperWhole)
     for (int i = 0; big.size() < 4 * 1024 * 1024; ++i)
         big += "192.0.2." + QByteArray::number(i % 250) + " host" + QByteArray::number(i) + ".example.org\n";
 
-    EXPECT_TRUE(standIn.helper().run(HostsHelper::Operation::Save, big).done());
+    EXPECT_TRUE(standIn.helper().run(HostsHelper::Operation::Save, HostsHelper::frame(big, {}, {})).done());
     EXPECT_EQ(standIn.lastInput(), big);
     EXPECT_EQ(test::readFile(hostsDir.filePath("hosts")), big);
 }

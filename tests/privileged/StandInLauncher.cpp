@@ -32,7 +32,7 @@ cd "$dir" || exit 3
 chmod u+w .
 status=0
 case "$2" in
-save) { [ ! -e hosts ] || cp -p hosts hosts.bak; } && cp "$rec/input" hosts.new && mv hosts.new hosts ;;
+save) { [ ! -e hosts ] || cp -p hosts hosts.bak; } && sed '1,/^$/d' "$rec/input" > hosts.new && mv hosts.new hosts ;;
 park) if [ -e hosts ] && [ -e Hosts.kex ]; then
         n=1; while [ -e "Hosts.kex.$n" ]; do n=$((n + 1)); done
         mv Hosts.kex "Hosts.kex.$n" && echo "Hosts.kex.$n"
@@ -40,7 +40,7 @@ park) if [ -e hosts ] && [ -e Hosts.kex ]; then
       [ ! -e hosts ] || [ -e Hosts.kex ] || mv hosts Hosts.kex ;;
 restore) if [ -e hosts ]; then echo "there is a hosts file already" >&2; status=1
          else mv Hosts.kex hosts; fi ;;
-starter) [ -e hosts ] || cp "$rec/input" hosts ;;
+starter) [ -e hosts ] || sed '1,/^$/d' "$rec/input" > hosts ;;
 *) status=4 ;;
 esac
 chmod u-w .
@@ -84,7 +84,9 @@ QStringList StandInLauncher::operations() const
 
 QByteArray StandInLauncher::lastInput() const
 {
-    return readFile(m_dir.filePath(QStringLiteral("input")));
+    const QByteArray input = readFile(m_dir.filePath(QStringLiteral("input")));
+    const qsizetype headerEnd = input.indexOf("\n\n");
+    return input.startsWith("kestrix-hosts-frame") && headerEnd >= 0 ? input.mid(headerEnd + 2) : input;
 }
 
 } // namespace kestrix::test

@@ -38,7 +38,8 @@ public:
     QStringList calls() const;
     // The operations alone, in order.
     QStringList operations() const;
-    // What the last call was given on standard input.
+    // What the last call was given on standard input; of a frame, the new
+    // file it carries.
     QByteArray lastInput() const;
 
     // The reason the Fail mode gives, as the user must see it.

@@ -7,6 +7,10 @@
 #include "base/platform/TextLines.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace kestrix::HostsFile {
@@ -100,64 +104,174 @@ LoadResult load(const QString &dir)
     return result;
 }
 
+namespace {
+
+constexpr char kBackupName[] = "hosts.bak";
+
+// The hosts file of a directory as a save finds it: where it is (empty when
+// it is not there), its bytes and what identifies this state of it.
+struct OnDisk
+{
+    QString found;
+    QByteArray text;
+    struct stat st = {};
+    FileIdentity identity;
+};
+
+FileResult readOnDisk(const QString &dir, OnDisk *disk)
+{
+    disk->found = findFileNoCase(dir, QStringLiteral("hosts"));
+    if (disk->found.isEmpty())
+        return FileResult::success();
+    const FileResult read = readWholeFile(disk->found, &disk->text, &disk->st);
+    if (read)
+        disk->identity = FileIdentity::of(disk->st);
+    return read;
+}
+
+std::string bytesOf(QByteArrayView text)
+{
+    return {text.data(), size_t(text.size())};
+}
+
+// The file now holds `written`, which is the edit's text with lines another
+// program appended meanwhile: the table must follow the file.
+void followWritten(HostsEdit::Edit &edit, const std::string &written)
+{
+    if (QByteArrayView(written) == QByteArrayView(edit.text))
+        return;
+    const qsizetype before = parse(edit.text).entries.size();
+    edit.text = QByteArray(written.data(), qsizetype(written.size()));
+    edit.othersAdded += qsizetype(parse(edit.text).entries.size()) - before;
+    edit.merged = true;
+}
+
+// How many times a save through the helper starts over when another program
+// changes the file under it; the helper itself brings in appended lines.
+constexpr int kMostHelperRounds = 8;
+
+} // namespace
+
 SaveResult prepare(const QString &dir, const HostTable &table, QByteArray *onDisk)
 {
     SaveResult result;
-    const QString found = findFileNoCase(dir, QStringLiteral("hosts"));
-    QByteArray text;
-    if (!found.isEmpty()) {
-        result.result = readWholeFile(found, &text);
-        if (!result.result) {
-            result.file = found;
-            return result;
-        }
+    OnDisk disk;
+    result.result = readOnDisk(dir, &disk);
+    if (!result.result) {
+        result.file = disk.found;
+        return result;
     }
-    result.edit = HostsEdit::edit(table, text);
+    result.edit = HostsEdit::edit(table, disk.text);
     if (onDisk)
-        *onDisk = std::move(text);
+        *onDisk = std::move(disk.text);
     return result;
 }
 
-SaveResult write(const QString &dir, const QByteArray &text, FileSystemCalls *calls)
+namespace {
+
+// Backs the file read up and replaces it with `text`, checked against what
+// was read; `remerge` makes the text anew when another program changed the
+// file meanwhile.
+SaveResult replace(const QString &dir, const OnDisk &disk, const QByteArray &text,
+                   const std::function<bool(std::string_view, std::string *)> &remerge, FileSystemCalls *calls,
+                   std::string *written)
 {
-    const QString found = findFileNoCase(dir, QStringLiteral("hosts"));
-    if (!found.isEmpty()) {
-        const QString backup = pathForWrite(dir, QStringLiteral("hosts.bak"));
-        FileResult copied = copyFileSafely(found, backup, calls);
+    const QString hosts = disk.found.isEmpty() ? QDir(dir).filePath(QStringLiteral("hosts")) : disk.found;
+    const std::string localDir = QFile::encodeName(dir).toStdString();
+    // The lock keeps other saves out: what a killed save left is stale.
+    removeStaleTemporaries(localDir, QFile::encodeName(QFileInfo(hosts).fileName()).toStdString());
+    removeStaleTemporaries(localDir, kBackupName);
+    if (!disk.found.isEmpty()) {
+        const QString backup = pathForWrite(dir, QString::fromLatin1(kBackupName));
+        const FileResult copied = copyContentSafely(disk.text, disk.st, backup, calls);
         if (!copied)
             return {backup, copied, {}};
     }
-    const QString hosts = found.isEmpty() ? QDir(dir).filePath(QStringLiteral("hosts")) : found;
-    return {hosts, writeFileSafely(hosts, text, 0644, calls), {}};
+    CheckedReplace request;
+    request.path = QFile::encodeName(hosts).toStdString();
+    request.content = bytesOf(text);
+    request.base = disk.identity;
+    request.baseContent = bytesOf(disk.text);
+    request.remerge = remerge;
+    ReplaceOutcome outcome;
+    const int e = replaceChecked(request, &outcome, calls);
+    if (e == 0) {
+        *written = std::move(outcome.written);
+        return {hosts, FileResult::success(), {}};
+    }
+    FileResult failed = FileResult::failure(e);
+    failed.reason = QString::fromLocal8Bit(replaceFailureText(e, outcome.oldFile).c_str());
+    return {hosts, failed, {}};
+}
+
+} // namespace
+
+SaveResult write(const QString &dir, const QByteArray &text, FileSystemCalls *calls)
+{
+    OnDisk disk;
+    const FileResult read = readOnDisk(dir, &disk);
+    if (!read)
+        return {disk.found, read, {}};
+    std::string written;
+    return replace(dir, disk, text, {}, calls, &written);
 }
 
 SaveResult save(const QString &dir, HostTable &table, const HostsHelper &helper)
 {
     if (!helper.isNeededFor(dir))
         return save(dir, table);
-    SaveResult prepared = prepare(dir, table);
-    if (!prepared)
-        return prepared;
-    const HostsHelper::Outcome outcome = helper.run(HostsHelper::Operation::Save, prepared.edit.text);
-    if (!outcome.done()) {
-        prepared.file = pathForWrite(dir, QStringLiteral("hosts"));
-        prepared.result = outcome.asFileResult();
+    SaveResult prepared;
+    for (int round = 0; round < kMostHelperRounds; ++round) {
+        OnDisk disk;
+        prepared.result = readOnDisk(dir, &disk);
+        if (!prepared.result) {
+            prepared.file = disk.found;
+            return prepared;
+        }
+        prepared.edit = HostsEdit::edit(table, disk.text);
+        const HostsHelper::Outcome outcome = helper.run(
+            HostsHelper::Operation::Save,
+            HostsHelper::frame(prepared.edit.text, disk.identity, disk.text));
+        if (outcome.changed())
+            continue;
+        if (!outcome.done()) {
+            prepared.file = pathForWrite(dir, QStringLiteral("hosts"));
+            prepared.result = outcome.asFileResult();
+            return prepared;
+        }
+        HostsEdit::adopt(table, prepared.edit);
         return prepared;
     }
-    HostsEdit::adopt(table, prepared.edit);
+    prepared.file = pathForWrite(dir, QStringLiteral("hosts"));
+    prepared.result = FileResult::failure(kFileChanged);
     return prepared;
 }
 
 SaveResult save(const QString &dir, HostTable &table, FileSystemCalls *calls)
 {
-    SaveResult prepared = prepare(dir, table);
-    if (!prepared)
-        return prepared;
-    SaveResult written = write(dir, prepared.edit.text, calls);
-    written.edit = std::move(prepared.edit);
-    if (written)
-        HostsEdit::adopt(table, written.edit);
-    return written;
+    OnDisk disk;
+    SaveResult result;
+    result.result = readOnDisk(dir, &disk);
+    if (!result.result) {
+        result.file = disk.found;
+        return result;
+    }
+    HostsEdit::Edit edit = HostsEdit::edit(table, disk.text);
+    // Another program's change that slipped in just before the file was
+    // replaced is merged as one found at the start would have been.
+    auto remerge = [&table, &edit](std::string_view onDisk, std::string *content) {
+        edit = HostsEdit::edit(table, QByteArrayView(onDisk.data(), qsizetype(onDisk.size())));
+        *content = bytesOf(edit.text);
+        return true;
+    };
+    std::string written;
+    result = replace(dir, disk, edit.text, remerge, calls, &written);
+    if (!result)
+        return result;
+    followWritten(edit, written);
+    HostsEdit::adopt(table, edit);
+    result.edit = std::move(edit);
+    return result;
 }
 
 } // namespace kestrix::HostsFile

@@ -1,5 +1,7 @@
 #include "base/hostsdb/HostsHelper.h"
 
+#include "base/hostsdb/HelperFrame.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,8 @@ namespace {
 // pkexec's own exit statuses; every other one is the helper's.
 constexpr int kDismissed = 126;
 constexpr int kNotAuthorised = 127;
+// The helper's own: the hosts file changed meanwhile, and nothing was written.
+constexpr int kChangedMeanwhile = 4;
 
 // The effective user decides, as for the write itself: access() would ask
 // about the real user, which differs in a set-user-ID process.
@@ -68,6 +72,8 @@ HostsHelper::Outcome outcomeOf(int status, const QByteArray &errors)
             HostsHelper::Outcome::Status::Cancelled, QStringLiteral("the authorisation was cancelled"), {}};
     if (status == kNotAuthorised)
         return failed(QStringLiteral("the authorisation was refused"));
+    if (status == kChangedMeanwhile)
+        return {HostsHelper::Outcome::Status::Changed, lastLine(errors), {}};
     const QString reason = lastLine(errors);
     return failed(reason.isEmpty() ? QStringLiteral("the helper failed with status %1").arg(status) : reason);
 }
@@ -78,9 +84,17 @@ FileResult HostsHelper::Outcome::asFileResult() const
 {
     if (done())
         return FileResult::success();
-    FileResult failed = FileResult::failure(cancelled() ? ECANCELED : EPERM);
+    FileResult failed = FileResult::failure(cancelled() ? ECANCELED : changed() ? kFileChanged : EPERM);
     failed.reason = reason;
     return failed;
+}
+
+QByteArray HostsHelper::frame(const QByteArray &content, const FileIdentity &base, const QByteArray &baseContent)
+{
+    const std::string framed = HelperFrame::make(std::string_view(content.constData(), size_t(content.size())),
+                                                 base,
+                                                 std::string_view(baseContent.constData(), size_t(baseContent.size())));
+    return QByteArray(framed.data(), qsizetype(framed.size()));
 }
 
 HostsHelper::HostsHelper()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/platform/AtomicFile.h"
 #include "base/platform/SafeFile.h"
 
 #include <QByteArray>
@@ -15,15 +16,17 @@ class HostsHelper
 {
 public:
     enum class Operation {
-        Save,    // standard input: the new hosts file; the old one becomes hosts.bak
+        Save,    // standard input: the new hosts file, framed; the old one becomes hosts.bak
         Park,    // hosts becomes Hosts.kex; an older Hosts.kex is kept as Hosts.kex.N
         Restore, // Hosts.kex becomes hosts again, never replacing a hosts file
-        Starter, // standard input: the starter file; made only when there is no hosts file
+        Starter, // standard input: the starter file, framed; made only when there is no hosts file
     };
 
     struct Outcome
     {
-        enum class Status { Done, Cancelled, Failed };
+        // Changed: the hosts file was no longer the one the new file was
+        // made from, and nothing was written.
+        enum class Status { Done, Cancelled, Changed, Failed };
         Status status = Status::Done;
         // Why it was not done, as a message shows it.
         QString reason;
@@ -33,6 +36,7 @@ public:
 
         bool done() const { return status == Status::Done; }
         bool cancelled() const { return status == Status::Cancelled; }
+        bool changed() const { return status == Status::Changed; }
         // As a file operation's outcome, for the messages that report those:
         // a dismissed dialog is ECANCELED, a refusal or failure EPERM, each
         // with the reason above.
@@ -47,6 +51,10 @@ public:
     // write there, it is the helper's directory, and the helper is installed.
     // Otherwise the program writes itself and reports what the system says.
     bool isNeededFor(const QString &dir) const;
+
+    // The input of Save and Starter: `content`, made from the file `base`
+    // that held `baseContent` (a missing base: there was no file).
+    static QByteArray frame(const QByteArray &content, const FileIdentity &base, const QByteArray &baseContent);
 
     // Runs one operation and waits for it. The caller's windows keep painting
     // meanwhile but take no input, as the password dialog is in front.

@@ -23,7 +23,7 @@ FileResult copyThroughHelper(const HostsHelper &helper, const QString &starter)
     const FileResult read = readWholeFile(starter, &content);
     if (!read)
         return read;
-    return helper.run(HostsHelper::Operation::Starter, content).asFileResult();
+    return helper.run(HostsHelper::Operation::Starter, HostsHelper::frame(content, {}, {})).asFileResult();
 }
 
 } // namespace
@@ -97,7 +97,12 @@ void frmMain::DisableHostsFile()
     // parked now would be left parked.
     if (m_quitting)
         return;
+    // Parked, the file is held until it is back; a run that holds it now
+    // keeps it where it is.
+    if (!LockHostsFile())
+        return;
     m_placement.park(m_windowsDir);
+    UnlockHostsFile();
     if (!m_placement.keptAside().isEmpty()) {
         m_parkingNote = keptAsideNote(m_placement.keptAside());
         setPanel2(m_parkingNote);
@@ -114,6 +119,7 @@ QString frmMain::withParkingNote(const QString &done) const
 bool frmMain::PutBackQuietly()
 {
     const FileResult restored = m_placement.restore(m_windowsDir);
+    UnlockHostsFile();
     if (restored)
         return true;
     // No box: no one may be there to close it, and the end must not wait.
@@ -125,6 +131,7 @@ bool frmMain::PutBackQuietly()
 void frmMain::RestoreHostsFile()
 {
     const FileResult restored = m_placement.restore(m_windowsDir);
+    UnlockHostsFile();
     if (restored)
         return;
     m_services.prompter->error(
