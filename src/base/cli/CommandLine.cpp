@@ -5,6 +5,8 @@
 #include "base/hostsdb/HostsDiff.h"
 #include "base/hostsdb/HostsFile.h"
 #include "base/hostsdb/HostsHelper.h"
+#include "base/hostsdb/HostsLock.h"
+#include "base/hostsdb/HostsPlacement.h"
 #include "base/maintain/AddPass.h"
 #include "base/maintain/LookupSettings.h"
 #include "base/maintain/ReportData.h"
@@ -41,6 +43,8 @@ struct Options
     bool json = false;
     bool all = false;
     QString hostsDir;
+    // How long to wait for another Kestrix run to finish with the hosts file.
+    int waitSeconds = 10;
 };
 
 // One server's outcome, in the report window's words.
@@ -132,6 +136,15 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
             options.all = true;
         } else if (argument == u"--dry-run" && takes.dryRun) {
             options.dryRun = true;
+        } else if (argument == u"--wait" || argument.startsWith(u"--wait=")) {
+            const QString value = argument.contains(u'=') ? argument.sliced(argument.indexOf(u'=') + 1)
+                                                          : arguments.value(++i);
+            bool ok = false;
+            options.waitSeconds = value.toInt(&ok);
+            if (!ok || options.waitSeconds < 0) {
+                *error = QStringLiteral("--wait needs a number of seconds");
+                return std::nullopt;
+            }
         } else if (argument == u"--hosts-dir" || argument.startsWith(u"--hosts-dir=")) {
             if (argument.contains(u'='))
                 options.hostsDir = argument.sliced(argument.indexOf(u'=') + 1);
@@ -200,6 +213,12 @@ private:
     // a hosts file may give a server more than one address. They stand
     // together, as the table is sorted by name.
     std::vector<qsizetype> rowsNamed(const QString &name);
+    // Takes the lock every Kestrix run takes on the hosts file, waiting as
+    // long as --wait says.
+    bool lockHosts();
+    // Puts back a hosts file that a run ended while it was parked, as the
+    // window's start does: never a fresh file over a parked one.
+    bool checkPlacement();
     bool loadHosts();
     bool prepareResolver();
     void add();
@@ -213,9 +232,13 @@ private:
     bool save();
     void printTotals();
 
+    const HostsHelper &helper() const { return m_services.helper ? *m_services.helper : m_installedHelper; }
+
     const Options &m_options;
     const CommandLineServices &m_services;
+    HostsHelper m_installedHelper;
     QString m_hostsDir;
+    std::unique_ptr<HostsLock> m_lock;
     HostTable m_hosts;
     ReportData m_report;
     std::unique_ptr<Resolver> m_resolver;
@@ -276,7 +299,7 @@ std::vector<qsizetype> Run::rowsNamed(const QString &name)
     return rows;
 }
 
-bool Run::loadHosts()
+bool Run::lockHosts()
 {
     m_hostsDir =
         m_options.hostsDir.isEmpty() ? GetWindowsDir() : QFileInfo(m_options.hostsDir).absoluteFilePath();
@@ -284,6 +307,49 @@ bool Run::loadHosts()
         warn(QStringLiteral("the hosts directory %1 is not there").arg(m_hostsDir));
         return false;
     }
+    m_lock = std::make_unique<HostsLock>(m_hostsDir);
+    bool told = false;
+    const FileResult locked = m_lock->acquire(std::chrono::seconds(m_options.waitSeconds), [&] {
+        if (!told)
+            warn(QStringLiteral("waiting for another Kestrix run to finish with the hosts file in %1")
+                     .arg(m_hostsDir));
+        told = true;
+    });
+    if (locked)
+        return true;
+    if (locked.errorCode == EWOULDBLOCK)
+        warn(QStringLiteral("another Kestrix run is still using the hosts file in %1 after %2 s; nothing was "
+                            "done (--wait gives a longer wait)")
+                 .arg(m_hostsDir)
+                 .arg(m_options.waitSeconds));
+    else
+        warn(QStringLiteral("the hosts directory %1 could not be opened: %2").arg(m_hostsDir, locked.reason));
+    return false;
+}
+
+bool Run::checkPlacement()
+{
+    HostsPlacement placement;
+    placement.setHelper(&helper());
+    FileResult unparked;
+    placement.check(m_hostsDir, &unparked);
+    if (!placement.keptAside().isEmpty())
+        warn(QStringLiteral("a hosts file set aside by an earlier run was found beside the hosts file; it is "
+                            "kept as %1")
+                 .arg(placement.keptAside()));
+    if (unparked)
+        return true;
+    if (unparked.errorCode == ECANCELED)
+        warn(QStringLiteral("the hosts file set aside as %1 was not put back: the password was not given")
+                 .arg(HostsPlacement::parkedPath(m_hostsDir)));
+    else
+        warn(QStringLiteral("the hosts file set aside as %1 could not be put back: %2")
+                 .arg(HostsPlacement::parkedPath(m_hostsDir), unparked.reason));
+    return false;
+}
+
+bool Run::loadHosts()
+{
     HostsFile::LoadResult loaded = HostsFile::load(m_hostsDir);
     if (loaded.found && !loaded.read) {
         warn(QStringLiteral("the hosts file %1 could not be read: %2").arg(loaded.path, loaded.read.reason));
@@ -492,9 +558,7 @@ bool Run::save()
             m_services.out->write(diff);
         return true;
     }
-    HostsHelper installed;
-    const HostsFile::SaveResult saved =
-        HostsFile::save(m_hostsDir, m_hosts, m_services.helper ? *m_services.helper : installed);
+    const HostsFile::SaveResult saved = HostsFile::save(m_hostsDir, m_hosts, helper());
     if (saved.result.errorCode == ECANCELED)
         warn(QStringLiteral("the hosts file was not saved: the password was not given"));
     else if (!saved)
@@ -539,6 +603,10 @@ void Run::printTotals()
 
 int Run::exec()
 {
+    // Every run of the command line takes the hosts file's lock first, so
+    // that two of them never take the window's lock below for each other.
+    if (!lockHosts())
+        return int(CommandLineStatus::HostsFileFailed);
     // The window holds the table while it runs; what it saves at exit
     // would undo what this run saved.
     SingleInstance instance(m_services.lockDir);
@@ -546,7 +614,7 @@ int Run::exec()
         warn(QStringLiteral("Kestrix is running in a window, which holds the hosts file; end it first"));
         return int(CommandLineStatus::HostsFileFailed);
     }
-    if (!loadHosts())
+    if (!checkPlacement() || !loadHosts())
         return int(CommandLineStatus::HostsFileFailed);
     const bool looksUp = m_options.command == Command::Add || m_options.command == Command::Verify ||
                          m_options.command == Command::Import;
@@ -606,6 +674,8 @@ QString CommandLineUsage()
         "  --dry-run          change nothing; print the change as a unified diff\n"
         "  --json             print JSON lines instead of text\n"
         "  --hosts-dir DIR    keep DIR/hosts (default: $windir, or /etc)\n"
+        "  --wait SECONDS     wait this long for another Kestrix run to finish with the\n"
+        "                     hosts file (default: 10)\n"
         "  -h, --help         print this help\n"
         "  --version          print the version\n"
         "\n"
@@ -614,7 +684,8 @@ QString CommandLineUsage()
         "The name servers come from Kestrix.ini in the current directory, as for the window.\n"
         "\n"
         "Exit status: 0 done; 1 bad usage; 2 some servers not found (the rest done);\n"
-        "3 the hosts file could not be read or saved, or the window is running.\n");
+        "3 the hosts file could not be read or saved, another Kestrix run kept it past\n"
+        "--wait, or the window is running.\n");
 }
 
 int RunCommandLine(const QStringList &arguments, const CommandLineServices &services)

@@ -42,6 +42,9 @@ namespace kestrix {
 namespace {
 
 const QString kSaveQuestion = QStringLiteral("Save changes to the Hosts database?");
+// How long the window waits for another Kestrix run to finish with the hosts
+// file: long enough for a command line's save, not a whole verify.
+constexpr std::chrono::seconds kLockWait{30};
 
 } // namespace
 
@@ -134,8 +137,12 @@ bool frmMain::Form_Load()
     UseRegistry();
     m_help->RegisterHelpFile(m_programDir);
     LoadSettings();
-    CheckHostsFile();
+    // Another run holding the file may have parked it: putting it back, or
+    // offering the starter file, is that run's business then.
+    if (LockHostsFile())
+        CheckHostsFile();
     LoadHostsFile();
+    UnlockHostsFile();
     m_add->optFindIp_Click();
     if (alwaysOnTop())
         SetAlwaysOnTop(this, true);
@@ -334,9 +341,39 @@ void frmMain::LoadHostsFile()
     ShowCount();
 }
 
+bool frmMain::LockHostsFile()
+{
+    if (!m_hostsLock)
+        m_hostsLock = std::make_unique<HostsLock>(m_windowsDir);
+    bool told = false;
+    const FileResult locked = m_hostsLock->acquire(kLockWait, [&] {
+        if (!told)
+            setPanel2(QStringLiteral("Waiting for another Kestrix run to finish with the Hosts file"));
+        told = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    if (told)
+        setPanel2({});
+    // A directory that cannot be opened cannot be written either; the
+    // file's own operations say why.
+    return locked || locked.errorCode != EWOULDBLOCK;
+}
+
+void frmMain::UnlockHostsFile()
+{
+    if (m_hostsLock && !m_placement.isParked())
+        m_hostsLock->release();
+}
+
 bool frmMain::SaveHostsFile(HostsEdit::Edit *merged)
 {
     HostsFile::SaveResult saved;
+    if (!LockHostsFile()) {
+        m_services.prompter->error(
+            this, QStringLiteral("The Hosts database could not be saved to %1: another Kestrix run is using it")
+                      .arg(pathForWrite(m_windowsDir, QStringLiteral("hosts"))));
+        return false;
+    }
     {
         WaitCursor wait;
         // The helper's password dialog lets the event loop turn meanwhile.
@@ -344,6 +381,7 @@ bool frmMain::SaveHostsFile(HostsEdit::Edit *merged)
         saved = HostsFile::save(m_windowsDir, m_hosts, *m_helper);
         m_saving = false;
     }
+    UnlockHostsFile();
     if (saved.result.errorCode == ECANCELED) {
         // The user dismissed the password dialog: a choice, not an error.
         setPanel2(QStringLiteral("Modifies to the Hosts database not saved"));

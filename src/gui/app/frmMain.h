@@ -2,6 +2,7 @@
 
 #include "base/hostsdb/HostTable.h"
 #include "base/hostsdb/HostsEdit.h"
+#include "base/hostsdb/HostsLock.h"
 #include "base/hostsdb/HostsPlacement.h"
 #include "base/maintain/LookupSettings.h"
 #include "base/maintain/ReportData.h"
@@ -146,7 +147,12 @@ private:
     void LoadSettings();
     void WriteBookmarkLocations();
     void CheckHostsFile();
-    // A dismissed password dialog is said in panel 2; a failure in a box.
+    // Takes the lock every Kestrix run takes on the hosts file before it
+    // changes it, waiting a while for another run to finish, with a word in
+    // panel 2. False when the other run kept it.
+    bool LockHostsFile();
+    // Lets it go, unless the file is parked: that lasts until it is back.
+    void UnlockHostsFile();
 
     frmMainServices m_services;
     std::unique_ptr<Resolver> m_resolver;
@@ -158,6 +164,7 @@ private:
     HostTable m_hosts;
     ReportData m_report;
     HostsPlacement m_placement;
+    std::unique_ptr<HostsLock> m_hostsLock;
     int m_lookupsInFlight = kDefaultLookupsInFlight;
 
     QTabWidget *SSTab1 = nullptr;
