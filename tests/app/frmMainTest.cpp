@@ -1,4 +1,5 @@
 #include "app/MainWindowFixture.h"
+#include "base/hostsdb/HostsLock.h"
 #include "base/platform/SingleInstance.h"
 #include "gui/app/frmSplash.h"
 #include "support/Samples.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
 #include <functional>
@@ -275,6 +277,31 @@ TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
     EXPECT_EQ(window->panel1(), QStringLiteral("Servers known: %1 ").arg(listed.size()));
     EXPECT_FALSE(window->hostTable().isModified());
     EXPECT_FALSE(ui().cmdSave->isEnabled());
+}
+
+// Another Kestrix run holds the hosts file: the save waits for it, saying
+// so, and writes only once it is let go.
+TEST_F(SavedWindow, SaveWaitsForAnotherRunHoldingTheFile)
+{
+    startChanged();
+    HostsLock other(systemDir.path());
+    ASSERT_TRUE(other.acquire(std::chrono::milliseconds(0)));
+    QString panelWhileHeld;
+    QByteArray fileWhileHeld;
+    QTimer::singleShot(300, [&] {
+        panelWhileHeld = window->panel2();
+        fileWhileHeld = readFile(systemPath("hosts"));
+        other.release();
+    });
+
+    ui().cmdSave->click();
+
+    EXPECT_EQ(panelWhileHeld, "Waiting for another Kestrix run to finish with the Hosts file");
+    EXPECT_EQ(fileWhileHeld, "127.0.0.1 localhost\n# note\n\n");
+    EXPECT_EQ(readFile(systemPath("hosts")),
+              "127.0.0.1 localhost\n# note\n\n# Added by Kestrix\n192.0.2.7 www.example.org\n");
+    EXPECT_EQ(window->panel2(), "Modifies to the Hosts database saved");
+    EXPECT_TRUE(prompter.boxes().isEmpty());
 }
 
 // A file that cannot be read again at the save is not written over.

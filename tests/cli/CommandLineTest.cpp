@@ -5,6 +5,7 @@
 
 #include "base/cli/CommandLine.h"
 
+#include "base/hostsdb/HostsLock.h"
 #include "base/platform/SingleInstance.h"
 #include "privileged/StandInLauncher.h"
 #include "support/BookmarkFixtures.h"
@@ -328,6 +329,61 @@ TEST_F(CommandLine, AMissingDirectoryOrARunningWindowEndsWithThree)
                                "end it first\n");
         EXPECT_EQ(readFile(hostsPath()), kHosts);
     }
+}
+
+// Another run, of any user and whatever its runtime directory, holds the
+// hosts file: a run waits for it, then gives up without touching the file.
+TEST_F(CommandLine, AnotherRunHoldingTheHostsFileIsWaitedFor)
+{
+    HostsLock other(path("system"));
+    ASSERT_TRUE(other.acquire(std::chrono::milliseconds(0)));
+
+    const Outcome refused = kestrix({"remove", "--wait", "1", "gone.example.org"});
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.err, "kestrix: waiting for another Kestrix run to finish with the hosts file in " +
+                               path("system") + "\nkestrix: another Kestrix run is still using the hosts file in " +
+                               path("system") + " after 1 s; nothing was done (--wait gives a longer wait)\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(readFile(hostsPath()), kHosts);
+
+    QProcess waiting;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("windir", path("system"));
+    env.insert("XDG_RUNTIME_DIR", path("runtime"));
+    waiting.setProcessEnvironment(env);
+    waiting.setWorkingDirectory(path("program"));
+    waiting.start(QStringLiteral(KESTRIX_PROGRAM), {"remove", "--wait", "60", "gone.example.org"});
+    ASSERT_TRUE(waiting.waitForStarted(5000));
+    waiting.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(waiting.waitForReadyRead(20000)); // it says it waits
+    other.release();
+    ASSERT_TRUE(waiting.waitForFinished(30000));
+    EXPECT_EQ(waiting.exitCode(), 0) << waiting.readAllStandardError().constData();
+    EXPECT_FALSE(readFile(hostsPath()).contains("gone.example.org"));
+}
+
+// A window killed during a verify leaves the hosts file parked: the command
+// line puts it back before anything else, never writing a new one over it.
+TEST_F(CommandLine, AParkedHostsFileIsPutBackFirst)
+{
+    ASSERT_TRUE(QFile::rename(hostsPath(), path("system/Hosts.kex")));
+
+    const Outcome listed = kestrix({"list", "*.example.org"});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out, "192.0.2.9 gone.example.org\n192.0.2.5 moved.example.org\n");
+    EXPECT_EQ(readFile(hostsPath()), kHosts);
+    EXPECT_FALSE(QFile::exists(path("system/Hosts.kex")));
+
+    // One that cannot be put back ends the run, with the file still parked.
+    ASSERT_TRUE(QFile::rename(hostsPath(), path("system/Hosts.kex")));
+    ASSERT_TRUE(QFile::setPermissions(path("system"), kOpen & ~(QFile::WriteOwner)));
+    const Outcome refused = asUser({"remove", "--hosts-dir", path("system"), "gone.example.org"});
+    QFile::setPermissions(path("system"), kOpen);
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.err, "kestrix: the hosts file set aside as " + path("system/Hosts.kex") +
+                               " could not be put back: Permission denied\n");
+    EXPECT_EQ(readFile(path("system/Hosts.kex")), kHosts);
+    EXPECT_FALSE(QFile::exists(hostsPath()));
 }
 
 TEST_F(CommandLine, AHostsFileThatCannotBeReadEndsWithThree)
