@@ -92,13 +92,14 @@ export windir=$tmp/win
 offers "kestrix " add verify import remove list --help --version
 offers "kestrix re" remove
 offers "kestrix --" --help --version
-offers "kestrix add -" --dns --dry-run --json --hosts-dir
-offers "kestrix add --dns --" --dry-run --json --hosts-dir
-offers "kestrix verify --" --all --dry-run --json --hosts-dir
+offers "kestrix add -" --dns --dry-run --json --hosts-dir --wait
+offers "kestrix add --dns --" --dry-run --json --hosts-dir --wait
+offers "kestrix verify --" --all --dry-run --json --hosts-dir --wait
 offers "kestrix import --d" --dry-run
-offers "kestrix remove -" --dry-run --json --hosts-dir
-offers "kestrix list -" --json --hosts-dir
-offers "kestrix list --json --hosts-dir $tmp/etc -" # nothing left
+offers "kestrix remove -" --dry-run --json --hosts-dir --wait
+offers "kestrix list -" --json --hosts-dir --wait
+offers "kestrix list --json --wait 5 --hosts-dir $tmp/etc -" # nothing left
+offers "kestrix list --wait " # a number
 offers "kestrix add -- -"                           # "--" ended the options
 offers "kestrix bogus -"
 offers "kestrix add "                               # names to add are typed

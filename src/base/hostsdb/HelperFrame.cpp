@@ -76,6 +76,7 @@ std::string make(std::string_view content, const FileIdentity &base, std::string
 
 bool parse(std::string_view input, Frame *frame, std::string *reason)
 {
+    *frame = {};
     const size_t headerEnd = input.find("\n\n");
     if (headerEnd == std::string_view::npos || headerEnd > kMaxHeaderBytes) {
         *reason = "the new hosts file came without its header";
