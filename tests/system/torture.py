@@ -352,10 +352,10 @@ WRITERS = {
 WRITER_NAME = {"appender": "app", "sed": "sed"}
 
 
-def row_writer(direct, kind, lines, saves):
+def row_writer(direct, kind, lines, saves, through=""):
     """Another program writes the hosts file all through `saves` runs of
     `kestrix add`; no line of either may be lost, none doubled."""
-    row = Row(f"{'>>' if kind == 'appender' else 'sed -i'} writer, {lines:,}-line file")
+    row = Row(f"{'>>' if kind == 'appender' else 'sed -i'} writer, {lines:,}-line file{through}")
     base = hosts_text(lines)
     d = direct.hosts_dir(base)
     writer = subprocess.Popen(["bash", "-c", WRITERS[kind], "writer", d])
@@ -510,6 +510,29 @@ def as_from_a_shell():
     for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, signal.SIG_DFL)
     signal.pthread_sigmask(signal.SIG_SETMASK, [])
+
+
+class ThroughHelper:
+    """The writer rows on the sandbox's /etc/hosts, each save made by its user
+    through pkexec and the helper; the other writer runs as root."""
+
+    def __init__(self, user):
+        self.user = user
+
+    def hosts_dir(self, content):
+        for name in ("stop", "written", "hosts.bak"):
+            if os.path.exists(os.path.join("/etc", name)):
+                os.unlink(os.path.join("/etc", name))
+        write("/etc/hosts", content)
+        os.chmod("/etc/hosts", 0o644)
+        return "/etc"
+
+    def run(self, args, hosts_dir):
+        u = self.user
+        p = subprocess.run(["runuser", "-u", u.name, "--", "env", f"XDG_RUNTIME_DIR={u.runtime}",
+                            f"HOME={u.home}", "kestrix"] + args, cwd=u.settings, env=base_env(),
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+        return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
 
 
 class Run:
@@ -976,6 +999,13 @@ def run_sandbox(args):
         finally:
             for stage in stages.values():
                 stage.close()
+        for kind in ("appender", "sed"):
+            for lines in (SMALL, LARGE):
+                key = f"helper-{kind}-{'small' if lines == SMALL else 'large'}"
+                if key in wanted:
+                    log(f"== {key}")
+                    saves = SCALE["writer" if lines == SMALL else "writer-large"][scale]
+                    row_writer(ThroughHelper(user), kind, lines, saves, ", through the helper").report()
         if "full-disk" in wanted:
             log("== full-disk")
             row_full_disk(user, work, SCALE["full-disk"][scale]).report()
@@ -990,7 +1020,8 @@ def run_sandbox(args):
 # ---------------------------------------------------------------- the table
 
 DIRECT_ROWS = ["appender-small", "appender-large", "sed-small", "sed-large", "two-runs", "parked"]
-SANDBOX_ROWS = list(KILL_ROWS) + ["full-disk", "symlink"]
+SANDBOX_ROWS = list(KILL_ROWS) + ["helper-appender-small", "helper-appender-large", "helper-sed-small",
+                                   "helper-sed-large", "full-disk", "symlink"]
 
 
 def gather(command, rows, results):

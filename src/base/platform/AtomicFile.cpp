@@ -517,20 +517,21 @@ public:
             if (const int e = temp.close())
                 return e;
 
-            int e = m_expected.exists ? exchange(temp.path(), target) : 0;
             if (!m_expected.exists) {
-                // Nothing to swap with: the name must still be free.
-                if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
-                    e = errno == EEXIST ? EAGAIN : errno;
-                if (e == EAGAIN)
-                    continue;
-                if (e == 0) {
+                // Nothing to swap with: the name must still be free. Where
+                // rename cannot promise that, link can; the temporary name
+                // then goes with `temp`.
+                if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
                     temp.release();
-                    outcome->written = m_content;
-                    return syncDirectory(m_sys, dir);
+                } else if (errno != EINVAL || ::link(temp.path().c_str(), target.c_str()) != 0) {
+                    if (errno != EEXIST)
+                        return errno;
+                    continue; // a file appeared: the next round brings it in
                 }
-                return e;
+                outcome->written = m_content;
+                return syncDirectory(m_sys, dir);
             }
+            const int e = exchange(temp.path(), target);
             if (e == EBUSY || e == EXDEV)
                 return inPlace(target, outcome);
             if (e == EINVAL || e == ENOSYS) {
