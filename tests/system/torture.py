@@ -406,6 +406,17 @@ def row_writer(direct, kind, lines, saves, through=""):
     return row
 
 
+def writer_rows(runner, wanted, scale, prefix="", through=""):
+    """The writer rows asked for, each kind of writer on a small and a large file."""
+    for kind in ("appender", "sed"):
+        for lines in (SMALL, LARGE):
+            key = f"{prefix}{kind}-{'small' if lines == SMALL else 'large'}"
+            if key in wanted:
+                log(f"== {key}")
+                saves = SCALE["writer" if lines == SMALL else "writer-large"][scale]
+                row_writer(runner, kind, lines, saves, through).report()
+
+
 def row_two_runs(direct, rounds, names, lines):
     """Two runs, each with a runtime directory of its own, add many names at
     once; every name a run printed as added must be in the file."""
@@ -481,13 +492,7 @@ def run_direct(args):
         direct = Direct(args.program, work, dns)
         scale = 0 if args.short else 1
         wanted = args.rows.split(",")
-        for kind in ("appender", "sed"):
-            for lines in (SMALL, LARGE):
-                key = f"{kind}-{'small' if lines == SMALL else 'large'}"
-                if key in wanted:
-                    log(f"== {key}")
-                    saves = SCALE["writer" if lines == SMALL else "writer-large"][scale]
-                    row_writer(direct, kind, lines, saves).report()
+        writer_rows(direct, wanted, scale)
         if "two-runs" in wanted:
             log("== two-runs")
             row_two_runs(direct, SCALE["two-runs"][scale], SCALE["two-runs-names"][scale], LARGE).report()
@@ -999,13 +1004,7 @@ def run_sandbox(args):
         finally:
             for stage in stages.values():
                 stage.close()
-        for kind in ("appender", "sed"):
-            for lines in (SMALL, LARGE):
-                key = f"helper-{kind}-{'small' if lines == SMALL else 'large'}"
-                if key in wanted:
-                    log(f"== {key}")
-                    saves = SCALE["writer" if lines == SMALL else "writer-large"][scale]
-                    row_writer(ThroughHelper(user), kind, lines, saves, ", through the helper").report()
+        writer_rows(ThroughHelper(user), wanted, scale, "helper-", ", through the helper")
         if "full-disk" in wanted:
             log("== full-disk")
             row_full_disk(user, work, SCALE["full-disk"][scale]).report()

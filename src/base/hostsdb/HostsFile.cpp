@@ -150,24 +150,18 @@ void followWritten(HostsEdit::Edit &edit, const std::string &written)
 // changes the file under it; the helper itself brings in appended lines.
 constexpr int kMostHelperRounds = 8;
 
-} // namespace
-
-SaveResult prepare(const QString &dir, const HostTable &table, QByteArray *onDisk)
+// Reads the file as it is now and makes the text a save of the table writes.
+SaveResult editOnDisk(const QString &dir, const HostTable &table, OnDisk *disk)
 {
     SaveResult result;
-    OnDisk disk;
-    result.result = readOnDisk(dir, &disk);
-    if (!result.result) {
-        result.file = disk.found;
-        return result;
-    }
-    result.edit = HostsEdit::edit(table, disk.text);
-    if (onDisk)
-        *onDisk = std::move(disk.text);
+    result.result = readOnDisk(dir, disk);
+    if (!result.result)
+        result.file = disk->found;
+    else
+        result.edit = HostsEdit::edit(table, disk->text);
     return result;
 }
 
-namespace {
 
 // Backs the file read up and replaces it with `text`, checked against what
 // was read; `remerge` makes the text anew when another program changed the
@@ -206,6 +200,15 @@ SaveResult replace(const QString &dir, const OnDisk &disk, const QByteArray &tex
 
 } // namespace
 
+SaveResult prepare(const QString &dir, const HostTable &table, QByteArray *onDisk)
+{
+    OnDisk disk;
+    SaveResult result = editOnDisk(dir, table, &disk);
+    if (onDisk)
+        *onDisk = std::move(disk.text);
+    return result;
+}
+
 SaveResult write(const QString &dir, const QByteArray &text, FileSystemCalls *calls)
 {
     OnDisk disk;
@@ -223,12 +226,9 @@ SaveResult save(const QString &dir, HostTable &table, const HostsHelper &helper)
     SaveResult prepared;
     for (int round = 0; round < kMostHelperRounds; ++round) {
         OnDisk disk;
-        prepared.result = readOnDisk(dir, &disk);
-        if (!prepared.result) {
-            prepared.file = disk.found;
+        prepared = editOnDisk(dir, table, &disk);
+        if (!prepared)
             return prepared;
-        }
-        prepared.edit = HostsEdit::edit(table, disk.text);
         const HostsHelper::Outcome outcome = helper.run(
             HostsHelper::Operation::Save,
             HostsHelper::frame(prepared.edit.text, disk.identity, disk.text));
@@ -250,13 +250,10 @@ SaveResult save(const QString &dir, HostTable &table, const HostsHelper &helper)
 SaveResult save(const QString &dir, HostTable &table, FileSystemCalls *calls)
 {
     OnDisk disk;
-    SaveResult result;
-    result.result = readOnDisk(dir, &disk);
-    if (!result.result) {
-        result.file = disk.found;
+    SaveResult result = editOnDisk(dir, table, &disk);
+    if (!result)
         return result;
-    }
-    HostsEdit::Edit edit = HostsEdit::edit(table, disk.text);
+    HostsEdit::Edit edit = std::move(result.edit);
     // Another program's change that slipped in just before the file was
     // replaced is merged as one found at the start would have been.
     auto remerge = [&table, &edit](std::string_view onDisk, std::string *content) {

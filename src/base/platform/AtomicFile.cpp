@@ -266,17 +266,23 @@ int rewriteInPlace(FileSystemCalls &calls, int fd, std::string_view content, std
     return e;
 }
 
-int rewriteInPlace(FileSystemCalls &calls, const std::string &target, std::string_view content)
+// Rewrites the file at `target` in place; `check`, when given, first looks
+// at the bytes found there and may refuse (its error) or change `content`.
+int rewriteFileInPlace(FileSystemCalls &calls, const std::string &target, const std::string &content,
+                       ReplaceOutcome::OldFile *oldFile,
+                       const std::function<int(const struct stat &, const std::string &)> &check = {})
 {
+    *oldFile = ReplaceOutcome::OldFile::Replaced;
     const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return errno;
     std::string old;
     struct stat st;
     int e = readOpenFile(fd, &old, &st);
-    ReplaceOutcome::OldFile oldFile;
+    if (e == 0 && check)
+        e = check(st, old);
     if (e == 0)
-        e = rewriteInPlace(calls, fd, content, old, &oldFile);
+        e = rewriteInPlace(calls, fd, content, old, oldFile);
     if (::close(fd) != 0 && e == 0)
         e = errno;
     return e;
@@ -414,7 +420,8 @@ int writeReplacing(const std::string &path, std::string_view content, mode_t new
         const int e = errno;
         if (e != EBUSY && e != EXDEV)
             return e;
-        return rewriteInPlace(sys, target, content); // the temp file goes with `temp`
+        ReplaceOutcome::OldFile oldFile;
+        return rewriteFileInPlace(sys, target, std::string(content), &oldFile); // the temp file goes with `temp`
     }
     temp.release();
 
@@ -612,18 +619,11 @@ private:
     int inPlace(const std::string &target, ReplaceOutcome *outcome)
     {
         outcome->inPlace = true;
-        const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        std::string old;
-        struct stat st;
-        int e = readOpenFile(fd, &old, &st);
-        if (e == 0 && !(FileIdentity::of(st) == m_expected) && !bringIn(FileIdentity::of(st), old))
-            e = kFileChanged;
-        if (e == 0)
-            e = rewriteInPlace(m_sys, fd, m_content, old, &outcome->oldFile);
-        if (::close(fd) != 0 && e == 0)
-            e = errno;
+        const int e = rewriteFileInPlace(m_sys, target, m_content, &outcome->oldFile,
+                                         [this](const struct stat &st, const std::string &old) {
+                                             const FileIdentity now = FileIdentity::of(st);
+                                             return now == m_expected || bringIn(now, old) ? 0 : kFileChanged;
+                                         });
         if (e == 0)
             outcome->written = m_content;
         return e;
