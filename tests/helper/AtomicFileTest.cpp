@@ -116,18 +116,27 @@ void append(const std::string &path, const char *text)
     ::close(fd);
 }
 
-// Another program's write in the instant between the check and the swap:
-// the temporary file is synced last before the swap.
+// Another program's write while the new file is written (its sync), or in
+// the instant between the last check and the swap.
 struct SlippingIn : test::FaultyCalls
 {
+    std::function<void()> whileWritten;
     std::function<void()> write;
     int fsync(int fd) override
+    {
+        if (whileWritten) {
+            whileWritten();
+            whileWritten = nullptr;
+        }
+        return FaultyCalls::fsync(fd);
+    }
+    int exchange(const char *from, const char *to) override
     {
         if (write) {
             write();
             write = nullptr;
         }
-        return FaultyCalls::fsync(fd);
+        return FaultyCalls::exchange(from, to);
     }
 };
 
@@ -149,28 +158,24 @@ TEST_F(AtomicFileTest, CheckedReplaceBringsInWhatOthersWroteMeanwhile)
     {
         const char *name;
         std::function<void()> before; // after the read, before the replacement starts
-        std::function<void()> slip;   // between the check and the swap
+        std::function<void()> during; // while the new file is written
+        std::function<void()> slip;   // between the last check and the swap
         bool remerges;
         int error;
         QByteArray after;
     };
     const Case cases[] = {
-        {"untouched", {}, {}, false, 0, "a\nmine\n"},
-        {"appended before", [&] { append(hosts, "theirs\n"); }, {}, false, 0, "a\nmine\ntheirs\n"},
-        {"appended in the instant", {}, [&] { append(hosts, "theirs\n"); }, false, 0, "a\nmine\ntheirs\n"},
-        {"rewritten before", [&] { writeFileAtomically(hosts, "b\n"); }, {}, false, kFileChanged, "b\n"},
-        {"rewritten in the instant",
-         {},
-         [&] { writeFileAtomically(hosts, "b\n"); },
-         false,
-         kFileChanged,
+        {"untouched", {}, {}, {}, false, 0, "a\nmine\n"},
+        {"appended before", [&] { append(hosts, "theirs\n"); }, {}, {}, false, 0, "a\nmine\ntheirs\n"},
+        {"appended while written", {}, [&] { append(hosts, "theirs\n"); }, {}, false, 0, "a\nmine\ntheirs\n"},
+        {"appended in the instant", {}, {}, [&] { append(hosts, "theirs\n"); }, false, 0, "a\nmine\ntheirs\n"},
+        {"rewritten before", [&] { writeFileAtomically(hosts, "b\n"); }, {}, {}, false, kFileChanged, "b\n"},
+        {"rewritten in the instant", {}, {}, [&] { writeFileAtomically(hosts, "b\n"); }, false, kFileChanged,
          "b\n"},
-        {"rewritten before, merged", [&] { writeFileAtomically(hosts, "b\n"); }, {}, true, 0, "b\nmine\n"},
-        {"rewritten in the instant, merged",
-         {},
-         [&] { writeFileAtomically(hosts, "b\n"); },
-         true,
-         0,
+        {"rewritten before, merged", [&] { writeFileAtomically(hosts, "b\n"); }, {}, {}, true, 0, "b\nmine\n"},
+        {"rewritten while written, merged", {}, [&] { writeFileAtomically(hosts, "b\n"); }, {}, true, 0,
+         "b\nmine\n"},
+        {"rewritten in the instant, merged", {}, {}, [&] { writeFileAtomically(hosts, "b\n"); }, true, 0,
          "b\nmine\n"},
     };
     for (const Case &c : cases) {
@@ -188,6 +193,7 @@ TEST_F(AtomicFileTest, CheckedReplaceBringsInWhatOthersWroteMeanwhile)
         if (c.before)
             c.before();
         SlippingIn calls;
+        calls.whileWritten = c.during;
         calls.write = c.slip;
         ReplaceOutcome outcome;
 
@@ -204,7 +210,7 @@ TEST_F(AtomicFileTest, CheckedReplaceOfAMissingFileNeverReplacesOneThatAppeared)
 {
     const std::string hosts = path("hosts");
     SlippingIn calls;
-    calls.write = [&] { writeFile(m_dir.filePath("hosts"), "theirs\n"); };
+    calls.whileWritten = [&] { writeFile(m_dir.filePath("hosts"), "theirs\n"); };
     ReplaceOutcome outcome;
     EXPECT_EQ(replaceChecked(requestFor(hosts, {}, "mine\n"), &outcome, &calls), kFileChanged);
     EXPECT_EQ(readFile(m_dir.filePath("hosts")), "theirs\n");

@@ -453,6 +453,27 @@ int stateOf(const std::string &path, FileIdentity *identity, std::string *conten
     return e;
 }
 
+// Appends `bytes` to the file at `path`, but only while it is still the file
+// `inode` names; synced. 0, ESTALE when another file has the name now, or the
+// error.
+int appendTo(const std::string &path, ino_t inode, std::string_view bytes, FileSystemCalls &calls)
+{
+    if (bytes.empty())
+        return 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int e = ::fstat(fd, &st) != 0 ? errno : st.st_ino != inode ? ESTALE : 0;
+    if (e == 0)
+        e = writeAll(calls, fd, bytes);
+    if (e == 0 && calls.fsync(fd) != 0)
+        e = errno;
+    if (::close(fd) != 0 && e == 0)
+        e = errno;
+    return e;
+}
+
 // The state a checked replacement expects to find, and what it does with
 // another.
 class Replacement
@@ -464,54 +485,15 @@ public:
     {
     }
 
-    // Brings the content up to date with `onDisk`, which the file holds
-    // instead of the expected bytes; true when it could.
-    bool bringIn(const FileIdentity &identity, const std::string &onDisk)
-    {
-        if (appended(identity, onDisk)) {
-            // Lines appended to what the content was made from go after it,
-            // as they went after the old lines.
-            if (!m_content.empty() && m_content.back() != '\n')
-                m_content += '\n';
-            m_content.append(onDisk, m_expectedContent.size());
-        } else {
-            // The merge knows the file the run loaded, not ours: a file
-            // that holds our own changes already cannot be merged again.
-            std::string merged;
-            if (m_oursInPlace || !m_request.remerge || !m_request.remerge(onDisk, &merged))
-                return false;
-            m_content = std::move(merged);
-        }
-        m_expected = identity;
-        m_expectedContent = onDisk;
-        m_expectedRenamed = false;
-        return true;
-    }
-
     int run(ReplaceOutcome *outcome)
     {
         const std::string target = targetOf(m_request.path);
         const std::string dir = directoryOf(target);
-        // Each round brings in one more change of another program; a file
-        // rewritten faster than it can be saved is given up on.
+        // A round starts over with the whole content, merged anew with a
+        // file another program replaced or rewrote; one that does so faster
+        // than it can be saved is given up on.
         constexpr int kMostRounds = 16;
         for (int round = 0; round < kMostRounds; ++round) {
-            FileIdentity now;
-            std::string onDisk;
-            if (const int e = stateOf(target, &now, nullptr))
-                return e;
-            if (!isExpected(now, m_expectedRenamed)) {
-                if (const int e = stateOf(target, &now, &onDisk))
-                    return e;
-                if (!bringIn(now, onDisk)) {
-                    if (!m_oursInPlace)
-                        return kFileChanged;
-                    // Another program rewrote our file in the instant after
-                    // the swap: ours is in, and it is theirs to keep now.
-                    outcome->written = onDisk;
-                    return syncDirectory(m_sys, dir);
-                }
-            }
             struct stat old;
             const bool hasOld = ::stat(target.c_str(), &old) == 0;
             TempFile temp(dir, nameOf(target));
@@ -523,6 +505,14 @@ public:
                 return errno;
             if (const int e = temp.close())
                 return e;
+
+            // Lines appended meanwhile go on the end of ours; anything else
+            // is merged in a new round.
+            const Catch caught = catchUp(target, temp.path(), written.st_ino);
+            if (caught.error)
+                return caught.error;
+            if (!caught.ready)
+                continue;
 
             if (!m_expected.exists) {
                 // Nothing to swap with: the name must still be free. Where
@@ -553,67 +543,162 @@ public:
             if (e)
                 return e;
 
-            // The temporary name now holds the file that was replaced.
-            FileIdentity replaced;
-            std::string replacedContent;
-            if (const int e2 = stateOf(temp.path(), &replaced, nullptr))
-                return e2;
-            if (isExpected(replaced, true)) {
+            // The temporary name holds the file replaced: what was written
+            // to it in the instant before the swap is not lost.
+            const int settled = settle(target, temp.path(), written.st_ino);
+            if (settled == 0) {
                 outcome->written = m_content;
                 return syncDirectory(m_sys, dir); // `temp` removes the old file
             }
-            // Written to between the check and the swap.
-            if (const int e2 = stateOf(temp.path(), &replaced, &replacedContent))
-                return e2;
-            const std::string ours = m_content;
-            const bool replacedOurs = m_oursInPlace;
-            if (bringIn(replaced, replacedContent)) {
-                // The file in place is ours; the next round replaces it with
-                // ours and theirs together.
-                m_expected = FileIdentity::of(written);
-                m_expectedContent = ours;
-                m_expectedRenamed = true;
-                m_oursInPlace = true;
-                continue;
-            }
-            // Theirs goes back; ours, handed back by the swap, is dropped.
+            if (settled != kFileChanged)
+                return settled;
+            // Replaced or rewritten in that instant: theirs goes back, ours
+            // is handed back by the swap, and a new round merges the two.
             if (const int e2 = exchange(temp.path(), target))
                 return e2;
             if (const int e2 = syncDirectory(m_sys, dir))
                 return e2;
-            if (!replacedOurs)
+            if (const int e2 = keepAppendedToOurs(temp.path(), target))
+                return e2;
+            FileIdentity theirs;
+            std::string theirContent;
+            if (const int e2 = stateOf(target, &theirs, &theirContent))
+                return e2;
+            if (!bringIn(theirs, theirContent))
                 return kFileChanged;
-            // What went back holds our changes already, rewritten by another
-            // program: it is theirs to keep.
-            outcome->written = replacedContent;
-            return 0;
         }
         return kFileChanged;
     }
 
 private:
+    struct Catch
+    {
+        int error = 0;
+        bool ready = false; // the file in place is the expected one, and ours has all of it
+    };
+
+    // Compares the file in place with the expected one until they agree:
+    // lines appended to it are appended to ours at `temp` too.
+    Catch catchUp(const std::string &target, const std::string &temp, ino_t ours)
+    {
+        constexpr int kMostLooks = 100;
+        for (int look = 0; look < kMostLooks; ++look) {
+            FileIdentity now;
+            if (const int e = stateOf(target, &now, nullptr))
+                return {e};
+            if (now == m_expected)
+                return {0, true};
+            std::string onDisk;
+            if (const int e = stateOf(target, &now, &onDisk))
+                return {e};
+            if (!appended(now, onDisk)) {
+                if (!bringIn(now, onDisk))
+                    return {kFileChanged};
+                return {0, false};
+            }
+            const std::string_view tail = std::string_view(onDisk).substr(m_expectedContent.size());
+            if (const int e = appendTo(temp, ours, tail, m_sys))
+                return {e};
+            takeAppended(now, onDisk);
+        }
+        return {kFileChanged};
+    }
+
+    // After the swap: the file handed back must be the expected one, or that
+    // one with lines appended, which go on the end of ours, now in place, as
+    // long as it grows. kFileChanged when it is another.
+    int settle(const std::string &target, const std::string &replacedPath, ino_t ours)
+    {
+        constexpr int kMostLooks = 100;
+        for (int look = 0; look < kMostLooks; ++look) {
+            FileIdentity replaced;
+            if (const int e = stateOf(replacedPath, &replaced, nullptr))
+                return e;
+            if (sameBytes(replaced, m_expected))
+                return 0;
+            std::string content;
+            if (const int e = stateOf(replacedPath, &replaced, &content))
+                return e;
+            if (!appended(replaced, content))
+                return kFileChanged;
+            const std::string_view tail = std::string_view(content).substr(m_expectedContent.size());
+            const int e = appendTo(target, ours, tail, m_sys);
+            // Another program's file took the name from ours already: it is
+            // theirs now.
+            if (e == ESTALE)
+                return 0;
+            if (e)
+                return e;
+            takeAppended(replaced, content);
+        }
+        return 0;
+    }
+
+    // Ours was in place for an instant before it was handed back: what was
+    // appended to it then goes on the end of the file in place now.
+    int keepAppendedToOurs(const std::string &oursPath, const std::string &target)
+    {
+        FileIdentity ours;
+        std::string content;
+        if (const int e = stateOf(oursPath, &ours, &content))
+            return e;
+        if (content.size() <= m_content.size() || content.compare(0, m_content.size(), m_content) != 0)
+            return 0;
+        FileIdentity now;
+        if (const int e = stateOf(target, &now, nullptr))
+            return e;
+        const int e = appendTo(target, now.inode, std::string_view(content).substr(m_content.size()), m_sys);
+        return e == ESTALE ? 0 : e;
+    }
+
+    // Brings the content up to date with `onDisk`, which the file holds
+    // instead of the expected bytes; true when it could.
+    bool bringIn(const FileIdentity &identity, const std::string &onDisk)
+    {
+        if (appended(identity, onDisk)) {
+            m_content.append(onDisk, m_expectedContent.size());
+        } else {
+            std::string merged;
+            if (!m_request.remerge || !m_request.remerge(onDisk, &merged))
+                return false;
+            m_content = std::move(merged);
+        }
+        m_expected = identity;
+        m_expectedContent = onDisk;
+        return true;
+    }
+
+    // Lines appended to what the content was made from go after it, as they
+    // went after the old lines.
+    void takeAppended(const FileIdentity &identity, const std::string &onDisk)
+    {
+        m_content.append(onDisk, m_expectedContent.size());
+        m_expected = identity;
+        m_expectedContent = onDisk;
+    }
+
     int exchange(const std::string &from, const std::string &to)
     {
         return m_sys.exchange(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     }
 
+    // The expected file grown by whole lines, and ours ends with a whole line
+    // for them to follow.
     bool appended(const FileIdentity &identity, std::string_view onDisk) const
     {
         const std::string_view was = m_expectedContent;
         return identity.exists && m_expected.exists && identity.device == m_expected.device &&
                identity.inode == m_expected.inode && onDisk.size() >= was.size() &&
-               onDisk.substr(0, was.size()) == was && (was.empty() || was.back() == '\n');
+               onDisk.substr(0, was.size()) == was && (was.empty() || was.back() == '\n') &&
+               (m_content.empty() || m_content.back() == '\n');
     }
 
-    // A rename changes a file's change time, and the file in place may be one
-    // this replacement renamed there.
-    bool isExpected(const FileIdentity &identity, bool renamed) const
+    // The same file with the same bytes: a rename changes only its change time.
+    static bool sameBytes(const FileIdentity &a, const FileIdentity &b)
     {
-        if (!renamed)
-            return identity == m_expected;
-        FileIdentity same = identity;
-        same.changed = m_expected.changed;
-        return same == m_expected;
+        FileIdentity same = a;
+        same.changed = b.changed;
+        return same == b;
     }
 
     int inPlace(const std::string &target, ReplaceOutcome *outcome)
@@ -634,10 +719,6 @@ private:
     std::string m_content;
     FileIdentity m_expected;
     std::string m_expectedContent;
-    // The expected file is one this replacement renamed into place.
-    bool m_expectedRenamed = false;
-    // A file this replacement put in place holds the run's changes.
-    bool m_oursInPlace = false;
 };
 
 } // namespace
