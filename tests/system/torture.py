@@ -466,7 +466,8 @@ def row_parked(direct, trials):
         d = direct.hosts_dir()
         write(os.path.join(d, "Hosts.kex"), parked)
         status, out, _ = direct.run(["list"], d)
-        listed = {tuple(line.split()) for line in out.splitlines()}
+        # An entry of several names may be listed as one line or a line a name.
+        listed = {(words[0], name) for words in map(str.split, out.splitlines()) for name in words[1:]}
         missing = sum(1 for e in entries for name in e[1:] if (e[0], name) not in listed)
         if status != 0 or missing:
             row.fault("list missed the parked entries")
