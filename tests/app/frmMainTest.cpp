@@ -19,9 +19,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
-#include <QTimer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 namespace kestrix {

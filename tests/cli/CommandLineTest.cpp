@@ -340,9 +340,10 @@ TEST_F(CommandLine, AnotherRunHoldingTheHostsFileIsWaitedFor)
 
     const Outcome refused = kestrix({"remove", "--wait", "1", "gone.example.org"});
     EXPECT_EQ(refused.status, 3);
-    EXPECT_EQ(refused.err, "kestrix: waiting for another Kestrix run to finish with the hosts file in " +
-                               path("system") + "\nkestrix: another Kestrix run is still using the hosts file in " +
-                               path("system") + " after 1 s; nothing was done (--wait gives a longer wait)\n");
+    EXPECT_EQ(refused.err,
+              "kestrix: waiting for another Kestrix run to finish with the hosts file in " + path("system") +
+                  "\nkestrix: another Kestrix run is still using the hosts file in " + path("system") +
+                  " after 1 s; nothing was done (--wait gives a longer wait)\n");
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(readFile(hostsPath()), kHosts);
 

@@ -168,14 +168,41 @@ TEST_F(AtomicFileTest, CheckedReplaceBringsInWhatOthersWroteMeanwhile)
         {"untouched", {}, {}, {}, false, 0, "a\nmine\n"},
         {"appended before", [&] { append(hosts, "theirs\n"); }, {}, {}, false, 0, "a\nmine\ntheirs\n"},
         {"appended while written", {}, [&] { append(hosts, "theirs\n"); }, {}, false, 0, "a\nmine\ntheirs\n"},
-        {"appended in the instant", {}, {}, [&] { append(hosts, "theirs\n"); }, false, 0, "a\nmine\ntheirs\n"},
+        {"appended in the instant",
+         {},
+         {},
+         [&] { append(hosts, "theirs\n"); },
+         false,
+         0,
+         "a\nmine\ntheirs\n"},
         {"rewritten before", [&] { writeFileAtomically(hosts, "b\n"); }, {}, {}, false, kFileChanged, "b\n"},
-        {"rewritten in the instant", {}, {}, [&] { writeFileAtomically(hosts, "b\n"); }, false, kFileChanged,
+        {"rewritten in the instant",
+         {},
+         {},
+         [&] { writeFileAtomically(hosts, "b\n"); },
+         false,
+         kFileChanged,
          "b\n"},
-        {"rewritten before, merged", [&] { writeFileAtomically(hosts, "b\n"); }, {}, {}, true, 0, "b\nmine\n"},
-        {"rewritten while written, merged", {}, [&] { writeFileAtomically(hosts, "b\n"); }, {}, true, 0,
+        {"rewritten before, merged",
+         [&] { writeFileAtomically(hosts, "b\n"); },
+         {},
+         {},
+         true,
+         0,
          "b\nmine\n"},
-        {"rewritten in the instant, merged", {}, {}, [&] { writeFileAtomically(hosts, "b\n"); }, true, 0,
+        {"rewritten while written, merged",
+         {},
+         [&] { writeFileAtomically(hosts, "b\n"); },
+         {},
+         true,
+         0,
+         "b\nmine\n"},
+        {"rewritten in the instant, merged",
+         {},
+         {},
+         [&] { writeFileAtomically(hosts, "b\n"); },
+         true,
+         0,
          "b\nmine\n"},
     };
     for (const Case &c : cases) {
@@ -233,7 +260,8 @@ TEST_F(AtomicFileTest, InPlaceRewriteNeverLosesTheOldFile)
         QByteArray after;
     };
     const Case cases[] = {
-        {"room enough", [](test::FaultyCalls &) {}, 0, ReplaceOutcome::OldFile::Replaced, QByteArray(longer.c_str())},
+        {"room enough", [](test::FaultyCalls &) {}, 0, ReplaceOutcome::OldFile::Replaced,
+         QByteArray(longer.c_str())},
         {"full disk", [](test::FaultyCalls &c) { c.fallocateErrno = ENOSPC; }, ENOSPC,
          ReplaceOutcome::OldFile::Replaced, old},
         {"no reservation, then a failed write",
@@ -242,8 +270,8 @@ TEST_F(AtomicFileTest, InPlaceRewriteNeverLosesTheOldFile)
              c.failAfterBytes = 25;
          },
          ENOSPC, ReplaceOutcome::OldFile::PutBack, old},
-        {"failed sync", [](test::FaultyCalls &c) { c.fsyncErrno = EIO; }, EIO, ReplaceOutcome::OldFile::Replaced,
-         old},
+        {"failed sync", [](test::FaultyCalls &c) { c.fsyncErrno = EIO; }, EIO,
+         ReplaceOutcome::OldFile::Replaced, old},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,8 +295,8 @@ TEST_F(AtomicFileTest, InPlaceRewriteNeverLosesTheOldFile)
 
 TEST_F(AtomicFileTest, RemovesOnlyTheStaleTemporariesOfTheFileNamed)
 {
-    for (const char *name : {".hosts.Ab12Cd", ".Hosts.zzzzzz", ".hosts.bak.Q1w2E3", ".hosts.toolong1", ".hosts.ab",
-                             "hosts", ".other.Ab12Cd"})
+    for (const char *name : {".hosts.Ab12Cd", ".Hosts.zzzzzz", ".hosts.bak.Q1w2E3", ".hosts.toolong1",
+                             ".hosts.ab", "hosts", ".other.Ab12Cd"})
         writeFile(m_dir.filePath(name), "x\n");
     const std::string dir = QFile::encodeName(m_dir.path()).toStdString();
     removeStaleTemporaries(dir, "hosts");

@@ -1,4 +1,5 @@
 #include "base/hostsdb/HostsHelper.h"
+
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -7,8 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,22 +271,69 @@ TEST_F(HostsHelperTest, RefusalsLeaveTheFilesAsTheyWere)
         {"unknown operation", {"delete"}, {}, {}, true, true, 1, usage},
         {"an option", {"--help"}, {}, {}, true, true, 1, usage},
         // A caller that dies, or anything else that is not a whole frame.
-        {"unframed", {"save"}, "127.0.0.1 a\n", {}, true, false, 2,
+        {"unframed",
+         {"save"},
+         "127.0.0.1 a\n",
+         {},
+         true,
+         false,
+         2,
          "the new hosts file came without its header; nothing was written"},
-        {"nothing at all", {"save"}, {}, {}, true, false, 2,
+        {"nothing at all",
+         {"save"},
+         {},
+         {},
+         true,
+         false,
+         2,
          "the new hosts file came without its header; nothing was written"},
-        {"cut short", {"save"}, "127.0.0.1 a\n127.0.0.1 b\n", [](QByteArray f) { return f.chopped(5); }, true,
-         false, 2, "the new hosts file came with 19 bytes, not the 24 announced; nothing was written"},
-        {"cut in the header", {"save"}, "127.0.0.1 a\n", [](QByteArray f) { return f.left(30); }, true, false, 2,
+        {"cut short",
+         {"save"},
+         "127.0.0.1 a\n127.0.0.1 b\n",
+         [](QByteArray f) { return f.chopped(5); },
+         true,
+         false,
+         2,
+         "the new hosts file came with 19 bytes, not the 24 announced; nothing was written"},
+        {"cut in the header",
+         {"save"},
+         "127.0.0.1 a\n",
+         [](QByteArray f) { return f.left(30); },
+         true,
+         false,
+         2,
          "the new hosts file came without its header; nothing was written"},
-        {"one byte more", {"save"}, "127.0.0.1 a\n", [](QByteArray f) { return f + "x"; }, true, false, 2,
+        {"one byte more",
+         {"save"},
+         "127.0.0.1 a\n",
+         [](QByteArray f) { return f + "x"; },
+         true,
+         false,
+         2,
          "the new hosts file came with 13 bytes, not the 12 announced; nothing was written"},
-        {"bytes changed", {"save"}, "127.0.0.1 a\n", [](QByteArray f) { return f.replace("127.0.0.1 a", "127.0.0.1 b"); },
-         true, false, 2, "the new hosts file did not arrive as it was sent; nothing was written"},
-        {"empty, not asked for", {"save"}, {}, [](QByteArray f) { return f.replace("\nempty\n", "\n"); }, true,
-         false, 2, "the new hosts file is empty, and no one asked for an empty one; nothing was written"},
-        {"made from another file", {"save"}, "127.0.0.1 a\n",
-         [](QByteArray) { return HostsHelper::frame("127.0.0.1 a\n", {}, {}); }, true, false, 4,
+        {"bytes changed",
+         {"save"},
+         "127.0.0.1 a\n",
+         [](QByteArray f) { return f.replace("127.0.0.1 a", "127.0.0.1 b"); },
+         true,
+         false,
+         2,
+         "the new hosts file did not arrive as it was sent; nothing was written"},
+        {"empty, not asked for",
+         {"save"},
+         {},
+         [](QByteArray f) { return f.replace("\nempty\n", "\n"); },
+         true,
+         false,
+         2,
+         "the new hosts file is empty, and no one asked for an empty one; nothing was written"},
+        {"made from another file",
+         {"save"},
+         "127.0.0.1 a\n",
+         [](QByteArray) { return HostsHelper::frame("127.0.0.1 a\n", {}, {}); },
+         true,
+         false,
+         4,
          "hosts: another program changed it meanwhile; nothing was written"},
     };
     for (const Refusal &c : cases) {
@@ -364,8 +412,9 @@ TEST_F(HostsHelperTest, FollowsASymlinkOnlyWhereRootAloneCanChangeIt)
 
     Outcome out = helper({"save"}, framed("127.0.0.1 mine\n"));
     EXPECT_EQ(out.status, 2);
-    EXPECT_EQ(out.stderrText, "hosts is a symbolic link through a place that others than root may change; nothing "
-                              "was written\n");
+    EXPECT_EQ(out.stderrText,
+              "hosts is a symbolic link through a place that others than root may change; nothing "
+              "was written\n");
     EXPECT_EQ(readFile(secret), "root alone\n");
 
     // A link that root alone could have made is followed, and stays a link.

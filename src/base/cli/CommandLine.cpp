@@ -137,8 +137,8 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
         } else if (argument == u"--dry-run" && takes.dryRun) {
             options.dryRun = true;
         } else if (argument == u"--wait" || argument.startsWith(u"--wait=")) {
-            const QString value = argument.contains(u'=') ? argument.sliced(argument.indexOf(u'=') + 1)
-                                                          : arguments.value(++i);
+            const QString value =
+                argument.contains(u'=') ? argument.sliced(argument.indexOf(u'=') + 1) : arguments.value(++i);
             bool ok = false;
             options.waitSeconds = value.toInt(&ok);
             if (!ok || options.waitSeconds < 0) {

@@ -23,8 +23,7 @@ std::vector<std::string_view> words(std::string_view line)
     return out;
 }
 
-template <typename T>
-bool number(std::string_view word, T *value)
+template <typename T> bool number(std::string_view word, T *value)
 {
     if (word.empty())
         return false;
@@ -34,8 +33,7 @@ bool number(std::string_view word, T *value)
 
 bool isSha256(std::string_view word)
 {
-    return word.size() == 64 &&
-           word.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return word.size() == 64 && word.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 bool parseBase(const std::vector<std::string_view> &w, Frame *frame)

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
-#include <cstring>
 
 namespace kestrix::HostsFile {
 
@@ -162,13 +162,12 @@ SaveResult editOnDisk(const QString &dir, const HostTable &table, OnDisk *disk)
     return result;
 }
 
-
 // Backs the file read up and replaces it with `text`, checked against what
 // was read; `remerge` makes the text anew when another program changed the
 // file meanwhile.
 SaveResult replace(const QString &dir, const OnDisk &disk, const QByteArray &text,
-                   const std::function<bool(std::string_view, std::string *)> &remerge, FileSystemCalls *calls,
-                   std::string *written)
+                   const std::function<bool(std::string_view, std::string *)> &remerge,
+                   FileSystemCalls *calls, std::string *written)
 {
     const QString hosts = disk.found.isEmpty() ? QDir(dir).filePath(QStringLiteral("hosts")) : disk.found;
     const std::string localDir = QFile::encodeName(dir).toStdString();
@@ -230,8 +229,7 @@ SaveResult save(const QString &dir, HostTable &table, const HostsHelper &helper)
         if (!prepared)
             return prepared;
         const HostsHelper::Outcome outcome = helper.run(
-            HostsHelper::Operation::Save,
-            HostsHelper::frame(prepared.edit.text, disk.identity, disk.text));
+            HostsHelper::Operation::Save, HostsHelper::frame(prepared.edit.text, disk.identity, disk.text));
         if (outcome.changed())
             continue;
         if (!outcome.done()) {

@@ -89,11 +89,12 @@ FileResult HostsHelper::Outcome::asFileResult() const
     return failed;
 }
 
-QByteArray HostsHelper::frame(const QByteArray &content, const FileIdentity &base, const QByteArray &baseContent)
+QByteArray HostsHelper::frame(const QByteArray &content, const FileIdentity &base,
+                              const QByteArray &baseContent)
 {
-    const std::string framed = HelperFrame::make(std::string_view(content.constData(), size_t(content.size())),
-                                                 base,
-                                                 std::string_view(baseContent.constData(), size_t(baseContent.size())));
+    const std::string framed =
+        HelperFrame::make(std::string_view(content.constData(), size_t(content.size())), base,
+                          std::string_view(baseContent.constData(), size_t(baseContent.size())));
     return QByteArray(framed.data(), qsizetype(framed.size()));
 }
 

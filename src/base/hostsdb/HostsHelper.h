@@ -54,7 +54,8 @@ public:
 
     // The input of Save and Starter: `content`, made from the file `base`
     // that held `baseContent` (a missing base: there was no file).
-    static QByteArray frame(const QByteArray &content, const FileIdentity &base, const QByteArray &baseContent);
+    static QByteArray frame(const QByteArray &content, const FileIdentity &base,
+                            const QByteArray &baseContent);
 
     // Runs one operation and waits for it. The caller's windows keep painting
     // meanwhile but take no input, as the password dialog is in front.

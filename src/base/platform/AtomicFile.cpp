@@ -411,7 +411,8 @@ int writeReplacing(const std::string &path, std::string_view content, mode_t new
 
     // Same directory, so the rename stays on one file system.
     TempFile temp(dir, nameOf(target));
-    if (const int e = writeTemporary(sys, temp, target, content, newFileMode, hasOld ? &old : nullptr, source))
+    if (const int e =
+            writeTemporary(sys, temp, target, content, newFileMode, hasOld ? &old : nullptr, source))
         return e;
     if (const int e = temp.close())
         return e;
@@ -421,7 +422,8 @@ int writeReplacing(const std::string &path, std::string_view content, mode_t new
         if (e != EBUSY && e != EXDEV)
             return e;
         ReplaceOutcome::OldFile oldFile;
-        return rewriteFileInPlace(sys, target, std::string(content), &oldFile); // the temp file goes with `temp`
+        return rewriteFileInPlace(sys, target, std::string(content),
+                                  &oldFile); // the temp file goes with `temp`
     }
     temp.release();
 
@@ -518,7 +520,8 @@ public:
                 // Nothing to swap with: the name must still be free. Where
                 // rename cannot promise that, link can; the temporary name
                 // then goes with `temp`.
-                if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+                if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+                    0) {
                     temp.release();
                 } else if (errno != EINVAL || ::link(temp.path().c_str(), target.c_str()) != 0) {
                     if (errno != EEXIST)
@@ -773,7 +776,8 @@ void removeStaleTemporaries(const std::string &dir, const std::string &name)
     const std::string prefix = "." + name + ".";
     while (const struct dirent *entry = ::readdir(d)) {
         const std::string_view found = entry->d_name;
-        if (found.size() != prefix.size() + 6 || ::strncasecmp(found.data(), prefix.c_str(), prefix.size()) != 0)
+        if (found.size() != prefix.size() + 6 ||
+            ::strncasecmp(found.data(), prefix.c_str(), prefix.size()) != 0)
             continue;
         const std::string_view suffix = found.substr(prefix.size());
         if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum((unsigned char)c); }))

@@ -87,9 +87,9 @@ struct CheckedReplace
 struct ReplaceOutcome
 {
     enum class OldFile {
-        Replaced,  // done; or, on failure, the file was not touched
-        PutBack,   // an in-place rewrite failed half-way and the old bytes were written back
-        Damaged,   // an in-place rewrite failed and so did putting the old bytes back
+        Replaced, // done; or, on failure, the file was not touched
+        PutBack,  // an in-place rewrite failed half-way and the old bytes were written back
+        Damaged,  // an in-place rewrite failed and so did putting the old bytes back
     };
     OldFile oldFile = OldFile::Replaced;
     bool inPlace = false;

@@ -370,8 +370,9 @@ bool frmMain::SaveHostsFile(HostsEdit::Edit *merged)
     HostsFile::SaveResult saved;
     if (!LockHostsFile()) {
         m_services.prompter->error(
-            this, QStringLiteral("The Hosts database could not be saved to %1: another Kestrix run is using it")
-                      .arg(pathForWrite(m_windowsDir, QStringLiteral("hosts"))));
+            this,
+            QStringLiteral("The Hosts database could not be saved to %1: another Kestrix run is using it")
+                .arg(pathForWrite(m_windowsDir, QStringLiteral("hosts"))));
         return false;
     }
     {
