@@ -140,9 +140,11 @@ void followWritten(HostsEdit::Edit &edit, const std::string &written)
 {
     if (QByteArrayView(written) == QByteArrayView(edit.text))
         return;
-    const qsizetype before = parse(edit.text).entries.size();
+    // Only the appended lines are new: counted alone, not by loading the
+    // whole file twice.
+    const QByteArrayView tail = QByteArrayView(written).sliced(edit.text.size());
+    edit.othersAdded += qsizetype(parse(tail.toByteArray()).entries.size());
     edit.text = QByteArray(written.data(), qsizetype(written.size()));
-    edit.othersAdded += qsizetype(parse(edit.text).entries.size()) - before;
     edit.merged = true;
 }
 

@@ -659,13 +659,13 @@ private:
     bool bringIn(const FileIdentity &identity, const std::string &onDisk)
     {
         if (appended(identity, onDisk)) {
-            m_content.append(onDisk, m_expectedContent.size());
-        } else {
-            std::string merged;
-            if (!m_request.remerge || !m_request.remerge(onDisk, &merged))
-                return false;
-            m_content = std::move(merged);
+            takeAppended(identity, onDisk);
+            return true;
         }
+        std::string merged;
+        if (!m_request.remerge || !m_request.remerge(onDisk, &merged))
+            return false;
+        m_content = std::move(merged);
         m_expected = identity;
         m_expectedContent = onDisk;
         return true;
