@@ -502,7 +502,8 @@ TEST_F(MainWindow, LongestStatusMessagesFitBesideTheCount)
           QStringLiteral("Check of all entries in the Hosts database aborted by the user"),
           QStringLiteral("Request 9999 of 9999 - Please wait..."),
           QStringLiteral("Saved; another program added 99999 entries, removed 99999"),
-          QStringLiteral("Done! A Hosts file left set aside is kept as /etc/Hosts.kex.1")}) {
+          QStringLiteral("Done! A Hosts file left set aside is kept as /etc/Hosts.kex.1"),
+          QStringLiteral("Waiting for another Kestrix run to finish with the Hosts file")}) {
         window->setPanel2(message);
         QCoreApplication::processEvents();
         EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(message))
