@@ -264,9 +264,13 @@ TEST_F(ResolverTest, NothingMoreGoesOutOnceEveryLookUpHasItsAnswer)
     auto resolver = makeResolver(lossy.serverList(), quick);
     EXPECT_EQ(lookupMany(*resolver, 100), servedAddresses(100));
     ASSERT_GE(resolver->retries(), 10);
-    const qsizetype asked = s_server->askedNames().size();
+    // Counted where the queries arrive, once those sent just before the last
+    // answer have got there (on a busy machine the relay may read them late);
+    // a third try from c-ares's 300 ms time-out would come after that.
+    QTest::qWait(100);
+    const int asked = lossy.queriesTaken();
     QTest::qWait(1200); // c-ares's first time-out and its second try
-    EXPECT_EQ(s_server->askedNames().size(), asked);
+    EXPECT_EQ(lossy.queriesTaken(), asked);
 }
 
 // Answers that come back slowly, but as they were asked, are waited for: no

@@ -274,6 +274,7 @@ void DelayingRelay::run(quint16 serverPort, int delayMs, int dropEvery, int pace
             const ssize_t n =
                 recvfrom(m_clientFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
             if (n >= 12) {
+                ++m_queriesTaken;
                 QByteArray query(buffer, n);
                 askers.insert(queryId(query), from);
                 held.push_back({Clock::now() + std::chrono::milliseconds(delayMs), query});

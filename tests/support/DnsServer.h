@@ -78,6 +78,9 @@ public:
 
     quint16 port() const { return m_port; }
     QString serverList() const;
+    // The queries taken from the client so far, counted as they arrive,
+    // before the hold.
+    int queriesTaken() const { return m_queriesTaken; }
 
 private:
     void run(quint16 serverPort, int delayMs, int dropEvery, int paceMs);
@@ -86,6 +89,7 @@ private:
     int m_serverFd = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop = false;
+    std::atomic<int> m_queriesTaken = 0;
     std::thread m_thread;
 };
 
