@@ -4,12 +4,19 @@
 //   the same table, and the table, now pointing into it, says so too;
 // - merged into any other file (the input's second half, as if another
 //   program had written it), no line of that file that is not an entry is
-//   lost or moved out of order, and the added server is there.
+//   lost or moved out of order, and the added server is there;
+// - verified against a name server that answers every name, what is written
+//   loads to the same table, and only the addresses changed.
 
 #include "FuzzCheck.h"
 #include "base/hostsdb/HostsEdit.h"
 #include "base/hostsdb/HostsFile.h"
+#include "base/maintain/ReportData.h"
+#include "base/maintain/VerifyPass.h"
+#include "base/resolve/Resolver.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <cstdint>
 
 using namespace kestrix;
@@ -21,10 +28,47 @@ bool sameRows(const HostTable &a, const HostTable &b)
     if (a.count() != b.count())
         return false;
     for (qsizetype i = 0; i < a.count(); ++i) {
-        if (a.nameBytes(i) != b.nameBytes(i) || a.addressBytes(i) != b.addressBytes(i))
+        if (a.nameBytes(i) != b.nameBytes(i) || a.addressBytes(i) != b.addressBytes(i) ||
+            a.hostBytes(i) != b.hostBytes(i))
             return false;
     }
     return true;
+}
+
+// A name server that knows every name, at an address of the family asked,
+// and answers on the next turn of the event loop.
+class AnswersAll : public Resolver
+{
+public:
+    using Resolver::GetIPByHost;
+    void GetIPByHost(const QString &, AddressFamily family, QObject *context, Callback done) override
+    {
+        const QString address =
+            family == AddressFamily::V6 ? QStringLiteral("2001:db8::7") : QStringLiteral("192.0.2.7");
+        QMetaObject::invokeMethod(context ? context : this, [done, address] { done({address, {address}}); },
+                                  Qt::QueuedConnection);
+    }
+    void GetHostByIP(const QString &, QObject *context, Callback done) override
+    {
+        QMetaObject::invokeMethod(context ? context : this, [done] { done({}); }, Qt::QueuedConnection);
+    }
+    void cancelAll() override {}
+    int inFlight() const override { return 0; }
+    bool setServers(const QString &, QString *) override { return true; }
+    std::optional<NameServer> firstServer() const override { return std::nullopt; }
+};
+
+void verifyAll(HostTable &table)
+{
+    AnswersAll resolver;
+    ReportData report;
+    VerifyPass pass(table, report, resolver);
+    bool running = true;
+    QObject::connect(&pass, &LookupPass::finished, [&running] { running = false; });
+    pass.start(pass.selectAll().asked, 16);
+    QEventLoop loop;
+    while (running)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Deletes and readdresses entries as the input's own bytes say, and adds one.
@@ -91,5 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     FUZZ_CHECK(merged.text.contains("\n192.0.2.2 added.example.org\n") ||
                merged.text.startsWith("192.0.2.2 added.example.org\n"));
+
+    static int argc = 1;
+    static char name[] = "fuzz_hosts";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    HostTable verified;
+    verified.reset(HostsFile::parse(input));
+    verifyAll(verified);
+    const HostsEdit::Edit rewritten = HostsEdit::edit(verified, input);
+    HostTable reloaded;
+    reloaded.reset(HostsFile::parse(rewritten.text));
+    FUZZ_CHECK(sameRows(verified, reloaded));
+    FUZZ_CHECK(HostsEdit::splitLines(rewritten.text).size() == HostsEdit::splitLines(input).size());
     return 0;
 }

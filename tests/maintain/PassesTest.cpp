@@ -102,7 +102,7 @@ TEST_F(PassesTest, VerifyRewritesWhatChangedAndLeavesOverridesAlone)
     QSignalSpy finished(&pass, &LookupPass::finished);
     QSignalSpy done(&pass, &LookupPass::itemDone);
 
-    const std::vector<qsizetype> rows = pass.allButOverrides();
+    const std::vector<qsizetype> rows = pass.selectAll().asked;
     EXPECT_EQ(rows.size(), 3u);
     pass.start(rows, 32);
     ASSERT_TRUE(runToEnd(finished));
@@ -129,7 +129,7 @@ TEST_F(PassesTest, AStopRequestEndsThePassBeforeItsNextAnswer)
             if (item == 0)
                 pass.requestStop();
         });
-    pass.start(pass.allButOverrides(), 1);
+    pass.start(pass.selectAll().asked, 1);
     resolver.releaseOne();
     ASSERT_TRUE(runToEnd(finished));
     EXPECT_EQ(finished.at(0).at(0).toBool(), true);
@@ -139,7 +139,7 @@ TEST_F(PassesTest, AStopRequestEndsThePassBeforeItsNextAnswer)
     QObject::disconnect(stopAfterFirst);
     finished.clear();
     resolver.hold = false;
-    pass.start(pass.allButOverrides(), 32);
+    pass.start(pass.selectAll().asked, 32);
     ASSERT_TRUE(runToEnd(finished));
     EXPECT_EQ(finished.at(0).at(0).toBool(), false);
 }

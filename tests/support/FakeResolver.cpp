@@ -5,10 +5,18 @@
 
 namespace kestrix::test {
 
-void FakeResolver::GetIPByHost(const QString &name, QObject *context, Callback done)
+void FakeResolver::GetIPByHost(const QString &name, AddressFamily family, QObject *context, Callback done)
 {
     asked.append(name);
-    const QStringList all = addressesOf.value(name.toLower());
+    if (unanswered.contains(name.toLower())) {
+        queue(name, context, std::move(done), {{}, {}, true, QStringLiteral("Timeout while contacting DNS servers")});
+        return;
+    }
+    QStringList all = addressesOf.value(name.toLower());
+    if (family != AddressFamily::Any) {
+        const bool v6 = family == AddressFamily::V6;
+        all.removeIf([v6](const QString &address) { return address.contains(u':') != v6; });
+    }
     queue(name, context, std::move(done), {all.value(0), all});
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 namespace kestrix::test {
 
@@ -15,7 +16,8 @@ class FakeResolver : public Resolver
     Q_OBJECT
 
 public:
-    void GetIPByHost(const QString &name, QObject *context, Callback done) override;
+    using Resolver::GetIPByHost;
+    void GetIPByHost(const QString &name, AddressFamily family, QObject *context, Callback done) override;
     void GetHostByIP(const QString &address, QObject *context, Callback done) override;
     void cancelAll() override;
     int inFlight() const override { return int(m_pending.size()); }
@@ -32,6 +34,7 @@ public:
     bool release(const QString &query);
 
     QHash<QString, QStringList> addressesOf; // name -> addresses; missing: not found
+    QSet<QString> unanswered;                // names no name server answers for
     QHash<QString, QString> nameOf;          // address -> name; missing: not found
     QStringList asked;                       // every query, in order
     QStringList serverLists;                 // every list setServers accepted

@@ -11,6 +11,7 @@
 #include "base/maintain/LookupSettings.h"
 #include "base/maintain/ReportData.h"
 #include "base/maintain/VerifyPass.h"
+#include "base/maintain/VerifyScope.h"
 #include "base/platform/Directories.h"
 #include "base/platform/FileLookup.h"
 #include "base/platform/IniFile.h"
@@ -22,6 +23,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -48,7 +50,7 @@ struct Options
 };
 
 // One server's outcome, in the report window's words.
-enum class Result { Added, Known, NotFound, Verified, Changed, Deleted };
+enum class Result { Added, Known, NotFound, Verified, Changed, Deleted, NoAnswer };
 
 QString wordsOf(Result result)
 {
@@ -65,6 +67,8 @@ QString wordsOf(Result result)
         return QStringLiteral("changed");
     case Result::Deleted:
         return QStringLiteral("deleted");
+    case Result::NoAnswer:
+        return QStringLiteral("no answer");
     }
     return {};
 }
@@ -209,10 +213,6 @@ private:
     void progress(qsizetype item, qsizetype total, const QString &name);
     void endProgress();
 
-    // The rows of every entry of `name`, compared without regard to case:
-    // a hosts file may give a server more than one address. They stand
-    // together, as the table is sorted by name.
-    std::vector<qsizetype> rowsNamed(const QString &name);
     // Takes the lock every Kestrix run takes on the hosts file, waiting as
     // long as --wait says.
     bool lockHosts();
@@ -228,6 +228,13 @@ private:
     void list();
     // Runs the loop until `running` is false.
     void waitWhile(const std::function<bool()> &running);
+    // A pass tells of look-ups the name servers did not answer, and stops
+    // after a few in a row.
+    void watchAnswers(LookupPass &pass);
+    // Where a pass stopped for want of answers, says so.
+    void tellTrouble(const QString &trouble);
+    // What a verify left alone, one line for each reason.
+    void tellKept(const VerifyScope::KeptCounts &kept);
     // Saves, or prints what a save would change.
     bool save();
     void printTotals();
@@ -245,6 +252,7 @@ private:
     int m_inFlight = kDefaultLookupsInFlight;
     QMap<Result, qsizetype> m_counts;
     bool m_unread = false; // a bookmark source could not be read
+    QString m_trouble;     // why the name servers did not answer, when a pass stopped for it
 };
 
 void Run::tell(Result result, const QString &server, const QString &address, const QString &before)
@@ -289,14 +297,41 @@ void Run::waitWhile(const std::function<bool()> &running)
     endProgress();
 }
 
-std::vector<qsizetype> Run::rowsNamed(const QString &name)
+// After this many look-ups in a row without an answer, the name servers are
+// taken for out of reach: one time-out can be a lost packet, three are not.
+constexpr int kNoAnswersInRow = 3;
+
+void Run::watchAnswers(LookupPass &pass)
 {
-    std::vector<qsizetype> rows;
-    for (qsizetype row = m_hosts.findByName(name);
-         row >= 0 && row < m_hosts.count() && m_hosts.name(row).compare(name, Qt::CaseInsensitive) == 0;
-         ++row)
-        rows.push_back(row);
-    return rows;
+    pass.setNoAnswerLimit(kNoAnswersInRow);
+    QObject::connect(&pass, &LookupPass::noAnswer,
+                     [this](const QString &name) { tell(Result::NoAnswer, name); });
+}
+
+void Run::tellKept(const VerifyScope::KeptCounts &kept)
+{
+    if (!m_options.json) {
+        for (const QString &line : VerifyScope::reasonLines(kept))
+            print(line + u'\n');
+        return;
+    }
+    for (int k = 0; k < VerifyScope::kKeptKinds; ++k) {
+        if (kept[size_t(k)] > 0)
+            m_services.out->write(
+                QJsonDocument(QJsonObject{{"left alone", kept[size_t(k)]},
+                                          {"reason", VerifyScope::reasonText(VerifyScope::Kept(k))}})
+                    .toJson(QJsonDocument::Compact) +
+                '\n');
+    }
+}
+
+void Run::tellTrouble(const QString &trouble)
+{
+    m_trouble = trouble;
+    warn(QStringLiteral("the name servers did not answer (%1); stopped after %2 look-ups in a row without "
+                        "an answer")
+             .arg(trouble)
+             .arg(kNoAnswersInRow));
 }
 
 bool Run::lockHosts()
@@ -408,58 +443,73 @@ void Run::add()
     });
     QObject::connect(&pass, &AddPass::notFound,
                      [this](const QString &name) { tell(Result::NotFound, name); });
-    pass.start(lines, findDns ? AddPass::Mode::FindDns : AddPass::Mode::FindIp);
+    pass.setNoAnswerLimit(kNoAnswersInRow);
+    QObject::connect(&pass, &AddPass::noAnswer, [this](const QString &name) { tell(Result::NoAnswer, name); });
+    pass.start(lines, findDns ? AddPass::Mode::FindDns : AddPass::Mode::FindIp, m_inFlight);
     waitWhile([&pass] { return pass.isRunning(); });
+    if (pass.stoppedForNoAnswer())
+        tellTrouble(pass.trouble());
 }
 
 void Run::verify()
 {
     VerifyPass pass(m_hosts, m_report, *m_resolver);
-    std::vector<qsizetype> rows;
+    watchAnswers(pass);
+    VerifyScope::Selection selection;
     if (m_options.all) {
-        rows = pass.allButOverrides();
+        selection = pass.selectAll();
     } else {
+        std::vector<qsizetype> named;
         for (const QString &name : m_options.operands) {
-            const std::vector<qsizetype> named = rowsNamed(name);
-            if (named.empty()) {
+            const std::vector<qsizetype> rows = m_hosts.rowsNamed(name);
+            if (rows.empty()) {
                 warn(QStringLiteral("%1 is not in the hosts file").arg(name));
                 tell(Result::NotFound, name);
             }
-            for (const qsizetype row : named) {
-                if (m_hosts.isOverride(row))
-                    warn(QStringLiteral("%1 is kept at %2 on purpose and is not looked up")
-                             .arg(m_hosts.name(row), m_hosts.address(row)));
-                else
-                    rows.push_back(row);
-            }
+            named.insert(named.end(), rows.begin(), rows.end());
         }
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
+        selection = pass.select(named);
+        const VerifyScope::ForeignLines foreign(m_hosts.fileText());
+        for (const qsizetype row : named) {
+            if (const auto kept = VerifyScope::whyKept(m_hosts, foreign, row))
+                warn(QStringLiteral("%1 at %2 is not looked up: %3")
+                         .arg(m_hosts.host(row), m_hosts.address(row), VerifyScope::reasonText(*kept)));
+        }
     }
-    QString before; // the address a rewritten entry had
+    if (m_options.all)
+        tellKept(selection.kept);
+    // What became of the entry in hand: its address before a rewrite.
+    std::optional<QString> before;
     bool found = false;
     QObject::connect(
         &pass, &LookupPass::itemStarted,
         [this](qsizetype item, qsizetype total, const QString &name) { progress(item, total, name); });
     QObject::connect(&pass, &LookupPass::lookedUp, [&](const QString &, bool wasFound) {
         found = wasFound;
-        before.clear();
+        before = QString();
     });
     QObject::connect(&pass, &VerifyPass::rewritten,
                      [&](qsizetype, const QString &old, const QString &) { before = old; });
     QObject::connect(&pass, &LookupPass::itemDone, [&](qsizetype item) {
+        if (!before)
+            return; // no answer, and told so
         const qsizetype row = pass.rowOf(item);
         if (!found)
-            tell(Result::NotFound, m_hosts.name(row));
-        else if (!before.isEmpty())
-            tell(Result::Changed, m_hosts.name(row), m_hosts.address(row), before);
+            tell(Result::NotFound, m_hosts.host(row));
+        else if (!before->isEmpty())
+            tell(Result::Changed, m_hosts.host(row), m_hosts.address(row), *before);
         else
-            tell(Result::Verified, m_hosts.name(row), m_hosts.address(row));
+            tell(Result::Verified, m_hosts.host(row), m_hosts.address(row));
+        before.reset();
     });
     bool running = true;
     QObject::connect(&pass, &LookupPass::finished, [&running] { running = false; });
-    pass.start(std::move(rows), m_inFlight);
+    pass.start(std::move(selection.asked), m_inFlight);
     waitWhile([&running] { return running; });
+    if (pass.stoppedForNoAnswer())
+        tellTrouble(pass.trouble());
 }
 
 void Run::import()
@@ -493,15 +543,18 @@ void Run::import()
     });
     bool running = true;
     QObject::connect(&pass, &LookupPass::finished, [&running] { running = false; });
+    watchAnswers(pass);
     pass.start(m_inFlight);
     waitWhile([&running] { return running; });
+    if (pass.stoppedForNoAnswer())
+        tellTrouble(pass.trouble());
 }
 
 void Run::remove()
 {
     std::vector<qsizetype> rows;
     for (const QString &name : m_options.operands) {
-        const std::vector<qsizetype> named = rowsNamed(name);
+        const std::vector<qsizetype> named = m_hosts.rowsNamed(name);
         if (named.empty()) {
             warn(QStringLiteral("%1 is not in the hosts file").arg(name));
             tell(Result::NotFound, name);
@@ -511,8 +564,8 @@ void Run::remove()
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (const qsizetype row : rows) {
-        m_report.append(ReportData::List::Delete, m_hosts.name(row));
-        tell(Result::Deleted, m_hosts.name(row), m_hosts.address(row));
+        m_report.append(ReportData::List::Delete, m_hosts.host(row));
+        tell(Result::Deleted, m_hosts.host(row), m_hosts.address(row));
     }
     m_hosts.removeEntries(rows);
 }
@@ -523,16 +576,19 @@ void Run::list()
     const QRegularExpression matches(QRegularExpression::wildcardToRegularExpression(pattern),
                                      QRegularExpression::CaseInsensitiveOption);
     for (qsizetype row = 0; row < m_hosts.count(); ++row) {
-        const QString name = m_hosts.name(row);
-        if (!matches.match(name).hasMatch())
+        const QString host = m_hosts.host(row);
+        const QStringList aliases = m_hosts.aliases(row);
+        const auto match = [&](const QString &name) { return matches.match(name).hasMatch(); };
+        if (!match(host) && std::none_of(aliases.begin(), aliases.end(), match))
             continue;
-        if (m_options.json)
-            m_services.out->write(
-                QJsonDocument(QJsonObject{{"server", name}, {"address", m_hosts.address(row)}})
-                    .toJson(QJsonDocument::Compact) +
-                '\n');
-        else
-            print(m_hosts.address(row) + u' ' + name + u'\n');
+        if (m_options.json) {
+            QJsonObject entry{{"server", host}, {"address", m_hosts.address(row)}};
+            if (!aliases.isEmpty())
+                entry.insert("aliases", QJsonArray::fromStringList(aliases));
+            m_services.out->write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+        } else {
+            print(m_hosts.address(row) + u' ' + m_hosts.name(row) + u'\n');
+        }
     }
 }
 
@@ -585,6 +641,8 @@ void Run::printTotals()
     default:
         return;
     }
+    if (m_counts.value(Result::NoAnswer) > 0)
+        shown << Result::NoAnswer;
     QJsonObject json;
     QStringList text;
     for (const Result result : shown) {
@@ -643,6 +701,8 @@ int Run::exec()
     printTotals();
     if (!saved)
         return int(CommandLineStatus::HostsFileFailed);
+    if (!m_trouble.isEmpty())
+        return int(CommandLineStatus::NoAnswer);
     return m_counts.value(Result::NotFound) > 0 || m_unread ? int(CommandLineStatus::SomeNotFound)
                                                             : int(CommandLineStatus::Done);
 }
@@ -661,7 +721,8 @@ QString CommandLineUsage()
         "  add NAME|URL|ADDRESS...   look each server up and add the ones found; '-' reads\n"
         "                            the lines of standard input\n"
         "  verify --all | NAME...    look the entries up again and rewrite changed addresses\n"
-        "                            (addresses kept on purpose, like 0.0.0.0, are left alone)\n"
+        "                            (what DNS does not own, like 0.0.0.0 or names without\n"
+        "                            a dot, is left alone)\n"
         "  import FILE|FOLDER...     add the servers of bookmarks: an exported bookmark file,\n"
         "                            Firefox's places.sqlite or .jsonlz4 backup, Chromium's\n"
         "                            Bookmarks, or a folder of .url favourites\n"
@@ -685,7 +746,8 @@ QString CommandLineUsage()
         "\n"
         "Exit status: 0 done; 1 bad usage; 2 some servers not found (the rest done);\n"
         "3 the hosts file could not be read or saved, another Kestrix run kept it past\n"
-        "--wait, or the window is running.\n");
+        "--wait, or the window is running; 4 the name servers did not answer (what was\n"
+        "found before is done, nothing was taken for not found).\n");
 }
 
 int RunCommandLine(const QStringList &arguments, const CommandLineServices &services)

@@ -33,6 +33,7 @@ enum class CommandLineStatus {
     BadUsage = 1,
     SomeNotFound = 2,    // some servers were not found (or not listed); the rest is done
     HostsFileFailed = 3, // the hosts file could not be read or saved; nothing was written
+    NoAnswer = 4,        // the name servers did not answer; what was found before is done
 };
 
 // Runs `kestrix <arguments>` (the program's own name left out) without a

@@ -203,6 +203,26 @@ QString HostTable::name(qsizetype i) const
     return fromFileText(nameBytes(i));
 }
 
+QByteArrayView HostTable::hostBytes(qsizetype i) const
+{
+    const Entry &e = entryAt(i);
+    return QByteArrayView(m_text.constData() + e.nameOffset, e.hostLength);
+}
+
+QString HostTable::host(qsizetype i) const
+{
+    return fromFileText(hostBytes(i));
+}
+
+QStringList HostTable::aliases(qsizetype i) const
+{
+    QStringList out;
+    const QByteArrayView text = nameBytes(i);
+    HostsFile::forEachName(text.sliced(hostBytes(i).size()),
+                           [&](QByteArrayView alias) { out << fromFileText(alias); });
+    return out;
+}
+
 QString HostTable::address(qsizetype i) const
 {
     return fromFileText(addressBytes(i));
@@ -238,29 +258,6 @@ void HostTable::adoptText(QByteArray text, std::vector<Entry> entries)
 
 namespace {
 
-// The single names of a line that holds several, or a comment: its name up
-// to the comment, split at blanks and tabs. Nothing for a line of one name
-// alone, which the sorted table finds by itself.
-template <typename Each> void forEachSingleName(QByteArrayView name, const Each &each)
-{
-    using HostsFile::isBlank;
-    const qsizetype comment = name.indexOf('#');
-    if (comment < 0 && std::none_of(name.begin(), name.end(), isBlank))
-        return;
-    if (comment >= 0)
-        name = name.first(comment);
-    for (qsizetype at = 0; at < name.size();) {
-        while (at < name.size() && isBlank(name[at]))
-            ++at;
-        qsizetype end = at;
-        while (end < name.size() && !isBlank(name[end]))
-            ++end;
-        if (end > at)
-            each(name.sliced(at, end - at));
-        at = end;
-    }
-}
-
 QByteArray folded(QByteArrayView name)
 {
     QByteArray out(name.size(), Qt::Uninitialized);
@@ -273,8 +270,11 @@ QByteArray folded(QByteArrayView name)
 
 void HostTable::indexNames(const Entry &e, int delta)
 {
-    forEachSingleName(nameOf(e), [&](QByteArrayView single) {
-        const QByteArray key = folded(single);
+    if (e.hostLength == e.nameLength)
+        return;
+    const QByteArrayView rest = nameOf(e).sliced(e.hostLength);
+    HostsFile::forEachName(rest, [&](QByteArrayView alias) {
+        const QByteArray key = folded(alias);
         const qsizetype now = m_names.value(key) + delta;
         if (now > 0)
             m_names.insert(key, now);
@@ -369,6 +369,10 @@ qsizetype HostTable::add(const QString &name, const QString &address)
     e.nameLength = std::uint32_t(nameBytes.size());
     e.addressOffset = store(addressBytes);
     e.addressLength = std::uint32_t(addressBytes.size());
+    // A server name holds no blank; if one was given, its first word is the name.
+    const auto hostEnd = std::find_if(nameBytes.begin(), nameBytes.end(),
+                                      [](char c) { return c == '#' || HostsFile::isBlank(c); });
+    e.hostLength = std::uint32_t(hostEnd - nameBytes.begin());
 
     const qsizetype at = upperBound(nameBytes);
     beginInsertRows({}, int(at), int(at));
@@ -468,12 +472,58 @@ qsizetype HostTable::findByPrefix(const QString &text)
     return m_current;
 }
 
+qsizetype HostTable::findHost(QByteArrayView name) const
+{
+    if (name.isEmpty())
+        return -1;
+    // An entry's text begins with its name, followed by a blank or "#" when
+    // more follows; those sort before any other byte a longer name would
+    // have there, except a few that no server name holds.
+    for (qsizetype i = lowerBound(name); i < count(); ++i) {
+        const QByteArrayView text = nameBytes(i);
+        if (!startsWithFolded(text, name))
+            break;
+        if (entryAt(i).hostLength == std::uint32_t(name.size()))
+            return i;
+        if (uchar(text[name.size()]) > '#')
+            break;
+    }
+    return -1;
+}
+
 qsizetype HostTable::findByName(const QString &name)
 {
-    const QByteArray wanted = toFileText(name);
-    const qsizetype at = lowerBound(wanted);
-    m_current = at < count() && compareNames(nameBytes(at), wanted) == 0 ? at : -1;
+    m_current = findHost(toFileText(name));
     return m_current;
+}
+
+std::vector<qsizetype> HostTable::rowsNamed(const QString &name) const
+{
+    const QByteArray wanted = toFileText(name);
+    std::vector<qsizetype> rows;
+    if (const qsizetype first = findHost(wanted); first >= 0) {
+        for (qsizetype i = first; i < count() && startsWithFolded(nameBytes(i), wanted); ++i) {
+            if (entryAt(i).hostLength == std::uint32_t(wanted.size()))
+                rows.push_back(i);
+        }
+    }
+    if (m_names.isEmpty() || !m_names.contains(folded(wanted)))
+        return rows;
+    // An alias: few entries have any, and a name is asked for rarely.
+    for (qsizetype i = 0; i < count(); ++i) {
+        const Entry &e = entryAt(i);
+        if (e.hostLength == e.nameLength)
+            continue;
+        bool named = false;
+        HostsFile::forEachName(nameOf(e).sliced(e.hostLength), [&](QByteArrayView alias) {
+            named = named || compareNames(alias, wanted) == 0;
+        });
+        if (named)
+            rows.push_back(i);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 bool HostTable::knowsName(const QString &name)

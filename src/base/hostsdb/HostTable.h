@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
         std::uint32_t addressOffset = 0;
         std::uint32_t addressLength = 0;
         std::uint32_t line = kNewLine; // 0-based, in the file's text
+        // The entry's own name: the first this many bytes of its text; the
+        // rest holds its aliases and comment, as the line has them.
+        std::uint32_t hostLength = 0;
     };
 
     // Entries in file order over the file's text, as the hosts file reader gives them.
@@ -60,7 +64,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     qsizetype count() const { return qsizetype(m_entries.size()) - m_gapSize; }
+    // The entry's text as its line has it after the address: its name, then
+    // any aliases and comment. The list shows it.
     QString name(qsizetype i) const;
+    // The entry's own name, without aliases or comment: what DNS is asked.
+    QString host(qsizetype i) const;
+    QByteArrayView hostBytes(qsizetype i) const;
+    // The entry's aliases: its names after the first, up to a comment.
+    QStringList aliases(qsizetype i) const;
     QString address(qsizetype i) const;
     QString entryText(qsizetype i) const;
     QByteArrayView nameBytes(qsizetype i) const;
@@ -99,15 +110,18 @@ public:
     // The first entry whose entry text begins with `text`, compared without
     // regard to case, becomes current.
     qsizetype findByPrefix(const QString &text);
-    // The first entry whose name is `name`, compared without regard to case,
-    // becomes current.
+    // The first entry whose own name (host) is `name`, compared without
+    // regard to case, becomes current.
     qsizetype findByName(const QString &name);
+    // Every entry that `name` names, compared without regard to case: as its
+    // own name or as one of its aliases. In list order.
+    std::vector<qsizetype> rowsNamed(const QString &name) const;
     // The first entry, in list order, whose address is exactly `address` becomes current.
     qsizetype FindIpInHosts(const QString &address);
     // Whether a server of this name is known, compared without regard to
-    // case: an entry's whole name, or one of the names of a line that holds
-    // several ("www.example.org www # web server" knows both, and nothing of
-    // its comment). The current entry is set as findByName sets it.
+    // case: an entry's own name or one of its aliases ("www.example.org www
+    // # web server" knows both, and nothing of its comment). The current
+    // entry is set as findByName sets it.
     bool knowsName(const QString &name);
 
     bool isModified() const { return m_modified; }
@@ -123,8 +137,10 @@ private:
     void sortEntries();
     qsizetype upperBound(QByteArrayView name) const;
     qsizetype lowerBound(QByteArrayView name) const;
+    // The first row whose own name is `name`, or -1.
+    qsizetype findHost(QByteArrayView name) const;
     std::uint32_t store(QByteArrayView bytes);
-    // Counts the single names of entries whose line holds several.
+    // Counts the aliases of an entry.
     void indexNames(const Entry &e, int delta);
     void indexAllNames();
 
@@ -133,7 +149,7 @@ private:
     // addresses given since.
     std::uint32_t m_fileSize = 0;
     std::vector<Entry> m_entries;
-    // Case-folded single names of lines that hold several, with their count.
+    // Case-folded aliases, with how many entries have each.
     QHash<QByteArray, qsizetype> m_names;
     // While removeEntries tells the views of one run after another, the
     // entries already removed are a gap in m_entries, starting at row

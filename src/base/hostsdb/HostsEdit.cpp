@@ -141,7 +141,7 @@ void matchSmall(const std::vector<QByteArrayView> &base, const std::vector<QByte
 std::vector<QByteArrayView> splitLines(QByteArrayView text)
 {
     std::vector<QByteArrayView> lines;
-    LineReader reader(text);
+    LfLineReader reader(text);
     QByteArrayView line;
     while (reader.next(line))
         lines.push_back(line);
@@ -193,6 +193,10 @@ public:
     {
         m_size += (address.isEmpty() ? 0 : address.size() + 1) + name.size() + 1;
     }
+    void readdressed(QByteArrayView line, const HostsFile::Fields &f, QByteArrayView address)
+    {
+        m_size += line.size() - f.addressLength + address.size() + 1;
+    }
     qsizetype size() const { return m_size; }
 
 private:
@@ -219,6 +223,14 @@ public:
             *m_to++ = ' ';
         }
         line(name);
+    }
+    // `line` with another address in place of its own: its blanks, names
+    // and comment stay as they were.
+    void readdressed(QByteArrayView line, const HostsFile::Fields &f, QByteArrayView address)
+    {
+        copy(line.first(f.addressStart));
+        copy(address);
+        this->line(line.sliced(f.addressStart + f.addressLength));
     }
     // Where the next line starts, and its number.
     std::uint32_t offset() const { return std::uint32_t(m_to - m_begin); }
@@ -270,11 +282,19 @@ private:
     std::vector<Run> m_runs;
 };
 
-// A row written afresh as "address name" at `offset`, on line `line`.
-void placeEntry(HostTable::Entry &e, std::uint32_t offset, std::uint32_t line)
+// A row whose line was written afresh at `offset` of `text`, as line `line`.
+void placeEntry(HostTable::Entry &e, QByteArrayView text, std::uint32_t offset, std::uint32_t line)
 {
-    e.addressOffset = offset;
-    e.nameOffset = offset + (e.addressLength ? e.addressLength + 1 : 0);
+    const QByteArrayView rest = text.sliced(offset);
+    const qsizetype lf = rest.indexOf('\n');
+    HostsFile::Fields f;
+    if (!HostsFile::readEntry(rest.first(lf < 0 ? rest.size() : lf), &f)) {
+        // Written as "address name" (or the name alone) by Fill::entry.
+        f.addressStart = 0;
+        f.nameStart = e.addressLength ? e.addressLength + 1 : 0;
+    }
+    e.addressOffset = offset + std::uint32_t(f.addressStart);
+    e.nameOffset = offset + std::uint32_t(f.nameStart);
     e.line = line;
 }
 
@@ -421,7 +441,11 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
             } else if (fated >= 0) {
                 if constexpr (filling)
                     rewrittenAt.push_back({std::uint32_t(t), sink.offset(), sink.lines()});
-                sink.entry(table.addressBytes(fated), table.nameBytes(fated));
+                HostsFile::Fields f;
+                if (HostsFile::readEntry(theirs[t], &f))
+                    sink.readdressed(theirs[t], f, table.addressBytes(fated));
+                else
+                    sink.entry(table.addressBytes(fated), table.nameBytes(fated));
             }
             if (qsizetype(t) == blockEnd)
                 writeAdded();
@@ -444,12 +468,12 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     for (qsizetype row = 0; row < table.count(); ++row) {
         HostTable::Entry e = table.entry(row);
         if (e.line == HostTable::kNewLine) {
-            placeEntry(e, addedAt[next][0], addedAt[next][1]);
+            placeEntry(e, out.text, addedAt[next][0], addedAt[next][1]);
             ++next;
         } else if (table.addressChanged(row)) {
             const auto at = std::lower_bound(rewrittenAt.begin(), rewrittenAt.end(), e.line,
                                              [](const auto &r, std::uint32_t line) { return r[0] < line; });
-            placeEntry(e, (*at)[1], (*at)[2]);
+            placeEntry(e, out.text, (*at)[1], (*at)[2]);
         } else {
             moves.move(e);
         }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <arpa/inet.h>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
@@ -33,30 +34,48 @@ size_t countLines(QByteArrayView text)
 
 } // namespace
 
+bool isAddress(QByteArrayView address)
+{
+    // INET6_ADDRSTRLEN with room for the NUL; anything longer is no address.
+    char text[48];
+    if (address.isEmpty() || address.size() >= qsizetype(sizeof text))
+        return false;
+    std::memcpy(text, address.data(), size_t(address.size()));
+    text[address.size()] = '\0';
+    unsigned char bytes[16];
+    return ::inet_pton(AF_INET, text, bytes) == 1 || ::inet_pton(AF_INET6, text, bytes) == 1;
+}
+
 bool readEntry(QByteArrayView line, Fields *fields)
 {
-    qsizetype start = 0;
-    while (start < line.size() && isBlank(line[start]))
-        ++start;
-    if (start == line.size() || line[start] == '#')
-        return false;
     // A resolver makes nothing of such a line, and the helper that writes
     // the system's file refuses it: kept in the table, it would make the
     // table unsaveable. It stays in the file as it is.
     if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
         return false;
-    qsizetype sep = start;
-    while (sep < line.size() && !isBlank(line[sep]))
-        ++sep;
-    if (sep == line.size()) {
-        // No separator at all: the whole rest is the name, with no address.
-        *fields = {start, 0, start, line.size() - start};
-        return true;
-    }
-    qsizetype nameStart = sep + 1;
-    while (nameStart < line.size() && isBlank(line[nameStart]))
-        ++nameStart;
-    *fields = {start, sep - start, nameStart, line.size() - nameStart};
+    const qsizetype comment = line.indexOf('#');
+    const qsizetype end = comment < 0 ? line.size() : comment;
+    qsizetype at = 0;
+    while (at < end && isBlank(line[at]))
+        ++at;
+    const qsizetype addressStart = at;
+    while (at < end && !isBlank(line[at]))
+        ++at;
+    const qsizetype addressEnd = at;
+    while (at < end && isBlank(line[at]))
+        ++at;
+    const qsizetype nameStart = at;
+    while (at < end && !isBlank(line[at]))
+        ++at;
+    const qsizetype hostLength = at - nameStart;
+    if (hostLength == 0 || !isAddress(line.sliced(addressStart, addressEnd - addressStart)))
+        return false;
+    // The text shown runs on to the end of the line, comment and all, but
+    // not into the blanks (or the CR of a CR LF) that end it.
+    qsizetype shownEnd = line.size();
+    while (shownEnd > nameStart && isBlank(line[shownEnd - 1]))
+        --shownEnd;
+    *fields = {addressStart, addressEnd - addressStart, nameStart, shownEnd - nameStart, hostLength};
     return true;
 }
 
@@ -69,7 +88,7 @@ HostTable::Content parse(QByteArray text)
     content.entries.reserve(countLines(text));
     adviseHugePages(content.entries.data(), content.entries.capacity() * sizeof(HostTable::Entry));
     const char *base = text.constData();
-    LineReader reader(text);
+    LfLineReader reader(text);
     QByteArrayView line;
     std::uint32_t lineNumber = 0;
     for (; reader.next(line); ++lineNumber) {
@@ -82,6 +101,7 @@ HostTable::Content parse(QByteArray text)
         e.addressLength = std::uint32_t(f.addressLength);
         e.nameOffset = lineOffset + std::uint32_t(f.nameStart);
         e.nameLength = std::uint32_t(f.nameLength);
+        e.hostLength = std::uint32_t(f.hostLength);
         e.line = lineNumber;
         content.entries.push_back(e);
     }

@@ -10,34 +10,62 @@ namespace kestrix {
 
 class HostsHelper;
 
-// The hosts file as Kestrix reads and writes it. Blanks and tabs both
-// separate fields, and blanks and tabs in front of a line are passed over, as
-// the system's own reader does. A line that is then empty or begins with "#"
-// is skipped, and so is a line that holds a NUL byte or is longer than
-// kMaxHostsLineBytes (its line break not counted); otherwise the address is
-// everything before the first blank and the name everything after it, with
-// the blanks at its front removed. Other bytes are kept as they are, even
-// where they are not UTF-8. Skipped lines are never lost: a save writes them
-// back as they were.
+// The hosts file as Kestrix reads and writes it: a line holds an entry
+// exactly when the system's own reader (the C library's "files" look-up)
+// reads one from it, with the same address and names. Only LF ends a line.
+// "#" ends what is read of a line, wherever it stands. Blanks in front of a
+// line are passed over, and blanks separate the fields; a blank is a space,
+// tab, CR, vertical tab or form feed. The first field is the address, taken
+// only as inet_pton takes an IPv4 or IPv6 address; the second is the entry's
+// name and any further ones are its aliases. A line without a valid address
+// or a name holds no entry, and neither does a line that holds a NUL byte or
+// is longer than kMaxHostsLineBytes (the helper that writes the system's file
+// refuses such a line). Every line that holds no entry is kept byte for byte:
+// a save writes it back as it was, and nothing lists, looks up or rewrites it.
 namespace HostsFile {
 
 // What separates the fields of a line.
 inline bool isBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Where the entry of a line lies in it.
+// Where the entry of a line lies in it. The text the window shows for the
+// entry runs from its name to the last field or comment of the line; the
+// name is the first `hostLength` bytes of it.
 struct Fields
 {
     qsizetype addressStart = 0;
     qsizetype addressLength = 0;
     qsizetype nameStart = 0;
     qsizetype nameLength = 0;
+    qsizetype hostLength = 0;
 };
 
-// False for a line the reader skips.
+// False for a line that holds no entry.
 bool readEntry(QByteArrayView line, Fields *fields);
+
+// Whether `address` is an IPv4 or IPv6 address as inet_pton takes it.
+bool isAddress(QByteArrayView address);
+
+// The names of an entry's text (Fields::nameStart, nameLength): its name,
+// then its aliases, up to the first "#".
+template <typename Each> void forEachName(QByteArrayView text, const Each &each)
+{
+    const qsizetype comment = text.indexOf('#');
+    if (comment >= 0)
+        text = text.first(comment);
+    for (qsizetype at = 0; at < text.size();) {
+        while (at < text.size() && isBlank(text[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < text.size() && !isBlank(text[end]))
+            ++end;
+        if (end > at)
+            each(text.sliced(at, end - at));
+        at = end;
+    }
+}
 
 // Splits hosts file text into entries in file order, pointing into `text`.
 HostTable::Content parse(QByteArray text);

@@ -10,74 +10,74 @@
 namespace kestrix {
 
 AddPass::AddPass(HostTable &hosts, ReportData &report, Resolver &resolver, QObject *parent)
-    : QObject(parent), m_hosts(hosts), m_report(report), m_resolver(resolver)
+    : LookupPass(resolver, parent), m_hosts(hosts), m_report(report)
 {
 }
 
-void AddPass::start(QStringList lines, Mode mode)
+void AddPass::start(QStringList lines, Mode mode, int inFlight)
 {
-    m_lines = std::move(lines);
     m_mode = mode;
-    m_line = 0;
-    m_running = true;
-    nextLine();
+    m_names.clear();
+    for (const QString &line : lines)
+        m_names << ServerNameOf(line);
+    const int lineCount = int(m_names.size());
+    Items items;
+    items.total = lineCount;
+    items.nameOf = [this](qsizetype i) { return m_names.at(i); };
+    items.starting = [this, lineCount](qsizetype i) {
+        // An empty line (a trailing line break, most often) names no server.
+        if (!m_names.at(i).isEmpty())
+            emit lineStarted(int(i) + 1, lineCount, m_names.at(i));
+    };
+    items.ask = [this](qsizetype i, QObject *context, Resolver::Callback done) {
+        return ask(m_names.at(i), context, std::move(done));
+    };
+    items.apply = [this](qsizetype i, const LookupAnswer &answer) { apply(m_names.at(i), answer); };
+    run(std::move(items), inFlight);
 }
 
-void AddPass::nextLine()
+bool AddPass::isKnown(const QString &name)
 {
-    const int lineCount = int(m_lines.size());
-    while (++m_line <= lineCount) {
-        m_name = ServerNameOf(m_lines.at(m_line - 1));
-        // An empty line (a trailing line break, most often) names no server.
-        if (m_name.isEmpty())
-            continue;
-        emit lineStarted(m_line, lineCount, m_name);
-        if (isKnown()) {
-            emit alreadyKnown(m_name);
-            continue;
-        }
-        lookUp();
+    return m_mode == Mode::FindDns ? m_hosts.FindIpInHosts(name) >= 0 : m_hosts.knowsName(name);
+}
+
+bool AddPass::ask(const QString &name, QObject *context, Resolver::Callback done)
+{
+    if (name.isEmpty() || isKnown(name))
+        return false;
+    if (m_mode == Mode::FindDns) {
+        resolver().GetHostByIP(name, context, std::move(done));
+        return true;
+    }
+    // Text that cannot be a server name is never asked for: whatever a
+    // name server made of it, it would not make a hosts file line.
+    if (!isValidHostName(name))
+        return false;
+    resolver().GetIPByHost(name, context, std::move(done));
+    return true;
+}
+
+void AddPass::apply(const QString &name, const LookupAnswer &answer)
+{
+    if (name.isEmpty())
+        return;
+    if (isKnown(name)) {
+        emit alreadyKnown(name);
         return;
     }
-    m_running = false;
-    emit finished();
-}
-
-bool AddPass::isKnown() const
-{
-    return m_mode == Mode::FindDns ? m_hosts.FindIpInHosts(m_name) >= 0 : m_hosts.knowsName(m_name);
-}
-
-void AddPass::lookUp()
-{
-    const auto done = [this](const LookupAnswer &answer) { answered(answer); };
-    if (m_mode == Mode::FindDns) {
-        m_resolver.GetHostByIP(m_name, this, done);
-    } else if (isValidHostName(m_name)) {
-        m_resolver.GetIPByHost(m_name, this, done);
-    } else {
-        // Text that cannot be a server name is never asked for: whatever a
-        // name server made of it, it would not make a hosts file line.
-        answered({});
-    }
-}
-
-void AddPass::answered(const LookupAnswer &answer)
-{
     const QString &strIpAddress = answer.text;
     if (strIpAddress.isEmpty()) {
-        emit notFound(m_name);
-        m_report.append(ReportData::List::NotFound, m_name);
+        emit notFound(name);
+        m_report.append(ReportData::List::NotFound, name);
     } else {
-        emit found(m_name, strIpAddress);
-        m_report.append(ReportData::List::Add, m_name);
+        emit found(name, strIpAddress);
+        m_report.append(ReportData::List::Add, name);
         // The table sets the modified flag.
         if (m_mode == Mode::FindDns)
-            m_hosts.add(strIpAddress, m_name);
+            m_hosts.add(strIpAddress, name);
         else
-            m_hosts.add(m_name, strIpAddress);
+            m_hosts.add(name, strIpAddress);
     }
-    nextLine();
 }
 
 } // namespace kestrix

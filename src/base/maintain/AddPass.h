@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "base/maintain/LookupPass.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,14 +9,15 @@ namespace kestrix {
 
 class HostTable;
 class ReportData;
-class Resolver;
-struct LookupAnswer;
 
 // The add pass without a window: every line is cut to a server name, looked
 // up unless the table knows it already, and entered into the table when
-// found. Look-ups answer later, so a run goes one line at a time: a line is
-// started, its answer is applied, then the next line starts.
-class AddPass : public QObject
+// found. Up to `inFlight` look-ups are asked at once, yet the lines are
+// started and their answers applied strictly in order, one line at a time,
+// so a run reads as if it asked for one name after the other; with 1 it
+// does. A name the table did not know when it was asked, but learnt from an
+// earlier line since, counts as known.
+class AddPass : public LookupPass
 {
     Q_OBJECT
 
@@ -28,8 +30,7 @@ public:
 
     // Works through `lines`; returns when a line waits for its answer or the
     // run has ended.
-    void start(QStringList lines, Mode mode);
-    bool isRunning() const { return m_running; }
+    void start(QStringList lines, Mode mode, int inFlight = 1);
 
 signals:
     // Line `line` (from 1) of `lineCount`, cut to `name`, is in hand. An
@@ -39,23 +40,16 @@ signals:
     // Told before the table takes the new entry.
     void found(const QString &name, const QString &answer);
     void notFound(const QString &name);
-    void finished();
 
 private:
-    // Works through lines until one needs a look-up or none is left.
-    void nextLine();
-    bool isKnown() const;
-    void lookUp();
-    void answered(const LookupAnswer &answer);
+    bool isKnown(const QString &name);
+    bool ask(const QString &name, QObject *context, Resolver::Callback done);
+    void apply(const QString &name, const LookupAnswer &answer);
 
     HostTable &m_hosts;
     ReportData &m_report;
-    Resolver &m_resolver;
-    QStringList m_lines;
+    QStringList m_names; // the lines, cut to their servers
     Mode m_mode = Mode::FindIp;
-    int m_line = 0;
-    bool m_running = false;
-    QString m_name; // the line in hand, cut to its server
 };
 
 } // namespace kestrix

@@ -111,17 +111,25 @@ void LookupPipeline::askMore()
     while (m_asked < m_end && m_outstanding < m_window) {
         const qsizetype item = m_asked++;
         m_answers.emplace_back();
-        const QString name = m_steps.nameOf(item);
-        // Text that cannot be a server name is never sent to a name server:
-        // it counts as not found, as a failed look-up does.
-        if (!isValidHostName(name)) {
-            m_answers.back() = LookupAnswer{};
-            continue;
+        Resolver::Callback done = [this, run = m_run, item](const LookupAnswer &answer) {
+            answered(run, item, answer);
+        };
+        if (m_steps.ask) {
+            if (!m_steps.ask(item, m_context, std::move(done))) {
+                m_answers.back() = LookupAnswer{};
+                continue;
+            }
+        } else {
+            const QString name = m_steps.nameOf(item);
+            // Text that cannot be a server name is never sent to a name
+            // server: it counts as not found, as a failed look-up does.
+            if (!isValidHostName(name)) {
+                m_answers.back() = LookupAnswer{};
+                continue;
+            }
+            m_resolver.GetIPByHost(name, m_context, std::move(done));
         }
         ++m_outstanding;
-        m_resolver.GetIPByHost(name, m_context, [this, run = m_run, item](const LookupAnswer &answer) {
-            answered(run, item, answer);
-        });
     }
 }
 

@@ -36,6 +36,11 @@ public:
         std::function<void(qsizetype item)> starting;
         std::function<void(qsizetype item, const LookupAnswer &answer)> apply;
         std::function<bool()> stopRequested; // may be empty: the pass cannot be stopped
+        // Sends the item's look-up, with `done` for its answer, and returns
+        // true; false when the item needs none, which counts as not found.
+        // May be empty: the item's name is asked for its addresses, unless
+        // it cannot be a server name.
+        std::function<bool(qsizetype item, QObject *context, Resolver::Callback done)> ask;
         std::function<void(bool stopped)> finished;
     };
 

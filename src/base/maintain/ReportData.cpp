@@ -263,4 +263,16 @@ qint64 ReportData::sum() const
     return m_totals[0] + m_totals[1] + m_totals[2] + m_totals[3];
 }
 
+void ReportData::noteKept(const VerifyScope::KeptCounts &kept)
+{
+    for (size_t k = 0; k < kept.size(); ++k)
+        m_kept[k] += kept[k];
+    emit keptNoted();
+}
+
+QStringList ReportData::keptLines() const
+{
+    return VerifyScope::reasonLines(m_kept);
+}
+
 } // namespace kestrix

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "base/maintain/VerifyScope.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 
 namespace kestrix {
@@ -43,7 +46,13 @@ public:
     // The four totals together; the Report command is worth offering once it is above 0.
     qint64 sum() const;
 
+    // Entries a verify left alone, by reason (VerifyScope::Kept), added up
+    // over the passes; keptLines() says so in one line for each reason.
+    void noteKept(const VerifyScope::KeptCounts &kept);
+    QStringList keptLines() const;
+
 signals:
+    void keptNoted();
     // `name` is about to go in at `row` of `list`; the list does not hold it yet.
     void aboutToAppend(kestrix::ReportData::List list, qsizetype row, const QString &name);
     // `name` now stands at `row` of `list`.
@@ -54,6 +63,7 @@ private:
 
     std::unique_ptr<SortedNames> m_lists[4];
     qint64 m_totals[4] = {};
+    VerifyScope::KeptCounts m_kept{};
 };
 
 } // namespace kestrix

@@ -3,32 +3,49 @@
 #include "base/hostsdb/HostTable.h"
 #include "base/maintain/ReportData.h"
 
+#include <arpa/inet.h>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
 namespace kestrix {
+
+namespace {
+
+// The same address, however it is written ("2001:DB8::1" and
+// "2001:db8:0::1" are one).
+bool sameAddress(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QByteArray x = a.toLatin1();
+    const QByteArray y = b.toLatin1();
+    unsigned char xb[16], yb[16];
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (::inet_pton(family, x.constData(), xb) == 1)
+            return ::inet_pton(family, y.constData(), yb) == 1 &&
+                   std::memcmp(xb, yb, family == AF_INET ? 4 : 16) == 0;
+    }
+    return false;
+}
+
+} // namespace
 
 VerifyPass::VerifyPass(HostTable &hosts, ReportData &report, Resolver &resolver, QObject *parent)
     : LookupPass(resolver, parent), m_hosts(hosts), m_report(report)
 {
 }
 
-std::vector<qsizetype> VerifyPass::withoutOverrides(const std::vector<qsizetype> &rows) const
+VerifyScope::Selection VerifyPass::select(const std::vector<qsizetype> &rows) const
 {
-    std::vector<qsizetype> kept;
-    kept.reserve(rows.size());
-    for (const qsizetype row : rows) {
-        if (!m_hosts.isOverride(row))
-            kept.push_back(row);
-    }
-    return kept;
+    return VerifyScope::select(m_hosts, rows);
 }
 
-std::vector<qsizetype> VerifyPass::allButOverrides() const
+VerifyScope::Selection VerifyPass::selectAll() const
 {
     std::vector<qsizetype> all(size_t(m_hosts.count()));
     std::iota(all.begin(), all.end(), qsizetype(0));
-    return withoutOverrides(all);
+    return select(all);
 }
 
 void VerifyPass::start(std::vector<qsizetype> rows, int inFlight)
@@ -36,15 +53,24 @@ void VerifyPass::start(std::vector<qsizetype> rows, int inFlight)
     m_rows = std::move(rows);
     Items items;
     items.total = qsizetype(m_rows.size());
-    items.nameOf = [this](qsizetype i) { return m_hosts.name(rowOf(i)); };
+    items.nameOf = [this](qsizetype i) { return m_hosts.host(rowOf(i)); };
     items.starting = [this](qsizetype i) { m_hosts.setCurrentEntry(rowOf(i)); };
     items.apply = [this](qsizetype i, const LookupAnswer &answer) { apply(rowOf(i), answer); };
+    items.ask = [this, &resolver = resolver()](qsizetype i, QObject *context, Resolver::Callback done) {
+        const qsizetype row = rowOf(i);
+        const QString host = m_hosts.host(row);
+        if (!isValidHostName(host))
+            return false;
+        const bool v6 = m_hosts.addressBytes(row).contains(':');
+        resolver.GetIPByHost(host, v6 ? AddressFamily::V6 : AddressFamily::V4, context, std::move(done));
+        return true;
+    };
     run(std::move(items), inFlight);
 }
 
 void VerifyPass::apply(qsizetype row, const LookupAnswer &answer)
 {
-    const QString name = m_hosts.name(row);
+    const QString name = m_hosts.host(row);
     const bool found = !answer.text.isEmpty();
     m_report.append(found ? ReportData::List::Verify : ReportData::List::NotFound, name);
     emit lookedUp(name, found);
@@ -53,7 +79,11 @@ void VerifyPass::apply(qsizetype row, const LookupAnswer &answer)
     // A name served by several addresses in turn gives them in a different
     // order each time: the entry is right while its address is one of them.
     const QString stored = m_hosts.address(row);
-    if (stored == answer.text || answer.all.contains(stored))
+    for (const QString &address : answer.all) {
+        if (sameAddress(stored, address))
+            return;
+    }
+    if (sameAddress(stored, answer.text))
         return;
     m_hosts.replaceAddress(row, answer.text);
     emit rewritten(row, stored, answer.text);

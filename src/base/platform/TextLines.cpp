@@ -34,4 +34,17 @@ bool LineReader::next(QByteArrayView &line)
     return true;
 }
 
+bool LfLineReader::next(QByteArrayView &line)
+{
+    const qsizetype size = m_data.size();
+    if (m_pos >= size)
+        return false;
+    const char *begin = m_data.data() + m_pos;
+    const void *lf = std::memchr(begin, '\n', size_t(size - m_pos));
+    const qsizetype length = lf ? static_cast<const char *>(lf) - begin : size - m_pos;
+    line = QByteArrayView(begin, length);
+    m_pos += length + 1;
+    return true;
+}
+
 } // namespace kestrix

@@ -23,6 +23,22 @@ private:
     qsizetype m_lf = -1; // the next LF at or after m_pos, or the buffer's size when there is none
 };
 
+// Reads lines as the system's resolver reads the hosts file: only LF ends a
+// line, and a CR stays in the line it is in. The last line counts even
+// without a line end.
+class LfLineReader
+{
+public:
+    explicit LfLineReader(QByteArrayView data) : m_data(data) {}
+
+    // The next line without its LF; false at the end of the buffer.
+    bool next(QByteArrayView &line);
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
 // Writers end every line with LF, this platform's line end.
 inline void appendLine(QByteArray &out, QByteArrayView line)
 {

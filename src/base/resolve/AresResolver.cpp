@@ -196,10 +196,16 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     opts.timeout = options.timeoutMs;
     opts.tries = options.tries;
     opts.resolvconf_path = resolvConf.data();
+    // No search list: a name is asked as it stands. With one, a name that
+    // is not found would be asked again under the machine's own domain, and
+    // a name server there that answers every name would "find" it.
+    opts.domains = nullptr;
+    opts.ndomains = 0;
     // The receive buffer is set where the sockets are opened (openSocket):
     // c-ares applies its own socket options only to sockets it opens itself.
     const int mask =
-        ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_RESOLVCONF;
+        ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_RESOLVCONF |
+        ARES_OPT_DOMAINS;
     const int rc = ares_init_options(&self->m_channel, &opts, mask);
     if (rc != ARES_SUCCESS) {
         self->m_channel = nullptr;
@@ -220,7 +226,7 @@ AresResolver::~AresResolver()
     ares_library_cleanup();
 }
 
-quint64 AresResolver::addRequest(QObject *context, Callback done, const QString &name)
+quint64 AresResolver::addRequest(QObject *context, Callback done, const QString &name, AddressFamily family)
 {
     // Only GetIPByHost passes a name, and an empty one never reaches c-ares,
     // so a request with a name is one that wants addresses.
@@ -230,12 +236,14 @@ quint64 AresResolver::addRequest(QObject *context, Callback done, const QString 
     request.hasContext = context != nullptr;
     request.done = std::move(done);
     request.name = name;
+    request.family = family;
+    request.triedV6 = family == AddressFamily::V6;
     return id;
 }
 
-void AresResolver::GetIPByHost(const QString &name, QObject *context, Callback done)
+void AresResolver::GetIPByHost(const QString &name, AddressFamily family, QObject *context, Callback done)
 {
-    const quint64 id = addRequest(context, std::move(done), name);
+    const quint64 id = addRequest(context, std::move(done), name, family);
     if (const auto ip = parseIpLiteral(name)) {
         const QString address = formatAddress(ip->family, reinterpret_cast<const char *>(ip->bytes));
         deliverLater(id, {address, {address}});
@@ -283,7 +291,7 @@ bool AresResolver::sendWaiting()
         it->onWire = true;
         it->firstSentAt = now();
         ++m_onWire;
-        sendQuery(id, false);
+        sendQuery(id, it->triedV6);
         sent = true;
     }
     if (sent)
@@ -379,7 +387,7 @@ void AresResolver::addressQueryEnded(const Pending &pending, int status, hostent
     // No IPv4 address: the name may have IPv6 ones. A server that does not
     // answer is not asked a second time.
     if (status == ARES_ENOTFOUND || status == ARES_ENODATA) {
-        if (request.triedV6) {
+        if (request.triedV6 || request.family != AddressFamily::Any) {
             finish(pending.id, {});
             return;
         }
@@ -391,8 +399,12 @@ void AresResolver::addressQueryEnded(const Pending &pending, int status, hostent
         return;
     }
     // No answer from this try; another one may still bring it.
-    if (request.live == 0)
-        finish(pending.id, {});
+    if (request.live == 0) {
+        LookupAnswer none;
+        none.noAnswer = true;
+        none.trouble = QString::fromLatin1(ares_strerror(status));
+        finish(pending.id, none);
+    }
 }
 
 void AresResolver::finish(quint64 id, LookupAnswer answer)

@@ -69,7 +69,8 @@ public:
     static std::unique_ptr<AresResolver> create(const Options &options, QString *error);
     ~AresResolver() override;
 
-    void GetIPByHost(const QString &name, QObject *context, Callback done) override;
+    using Resolver::GetIPByHost;
+    void GetIPByHost(const QString &name, AddressFamily family, QObject *context, Callback done) override;
     void GetHostByIP(const QString &address, QObject *context, Callback done) override;
     void cancelAll() override;
     int inFlight() const override { return int(m_requests.size()); }
@@ -86,8 +87,9 @@ private:
         QPointer<QObject> context;
         bool hasContext = false;
         Callback done;
-        QString name; // set by GetIPByHost only: asked again for AAAA when there is no A
-        bool triedV6 = false;
+        QString name; // set by GetIPByHost only
+        AddressFamily family = AddressFamily::Any; // Any: asked again for AAAA when there is no A
+        bool triedV6 = false; // the queries in hand are for AAAA
         bool onWire = false;   // sent, and counted in m_onWire
         bool finished = false; // its answer waits in m_ready
         int tries = 0;         // queries sent for the current address family
@@ -115,7 +117,8 @@ private:
 
     AresResolver() = default;
 
-    quint64 addRequest(QObject *context, Callback done, const QString &name = {});
+    quint64 addRequest(QObject *context, Callback done, const QString &name = {},
+                       AddressFamily family = AddressFamily::Any);
     // Sends waiting look-ups while the window has room and the queue to the
     // line is short; true when it sent any.
     bool sendWaiting();

@@ -11,13 +11,25 @@
 
 namespace kestrix {
 
-// What a look-up gives its caller. An empty `text` means "not found": a name
-// server that says so, one that does not answer, an answer that fails the
-// checks, and a cancelled look-up all look the same to the commands.
+// What a look-up gives its caller. An empty `text` means the look-up found
+// nothing: the name server said the name has no such address (NXDOMAIN,
+// NODATA), the answer failed the checks, or the look-up was cancelled. When
+// the name servers could not be asked at all (no answer in time, SERVFAIL,
+// REFUSED, unreachable), `noAnswer` says so and `trouble` says why: that is
+// no word on the name, and nothing may be concluded from it.
 struct LookupAnswer
 {
     QString text;    // the answer the commands use
     QStringList all; // every address of the name (GetIPByHost only)
+    bool noAnswer = false;
+    QString trouble = {};
+};
+
+// Which addresses a name is asked for.
+enum class AddressFamily {
+    Any, // IPv4 ones, else IPv6 ones
+    V4,  // A records only
+    V6,  // AAAA records only
 };
 
 // Turns server names into addresses and addresses into server names, over
@@ -33,8 +45,13 @@ public:
 
     using QObject::QObject;
 
-    // IPv4 addresses, else IPv6 ones; `text` is the first.
-    virtual void GetIPByHost(const QString &name, QObject *context, Callback done) = 0;
+    // The name's addresses of `family`; `text` is the first. Names are asked
+    // as they are, never with a search domain added.
+    virtual void GetIPByHost(const QString &name, AddressFamily family, QObject *context, Callback done) = 0;
+    void GetIPByHost(const QString &name, QObject *context, Callback done)
+    {
+        GetIPByHost(name, AddressFamily::Any, context, std::move(done));
+    }
     // The PTR name of an IPv4 or IPv6 literal; anything else is not found
     // without a query.
     virtual void GetHostByIP(const QString &address, QObject *context, Callback done) = 0;

@@ -1,5 +1,8 @@
 #include "base/resolve/ServerName.h"
 
+#include <QUrl>
+#include <algorithm>
+
 namespace kestrix {
 
 namespace {
@@ -68,7 +71,16 @@ QString ServerNameOf(const QString &line)
     // itself again.
     while (!name.isEmpty() && (name.back() == u'.' || isBlank(name.back())))
         name.chop(1);
-    return trimBlanks(name).toString();
+    name = trimBlanks(name);
+    // DNS and the hosts file know an international name only in its ASCII
+    // form: "bücher.example" is "xn--bcher-kva.example".
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QByteArray ace = QUrl::toAce(name.toString());
+        if (!ace.isEmpty())
+            return QString::fromLatin1(ace);
+    }
+    return name.toString();
 }
 
 } // namespace kestrix

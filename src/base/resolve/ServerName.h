@@ -10,7 +10,8 @@ namespace kestrix {
 // or "#", a port after the host's ":", and the dot (or dots) that end a fully
 // qualified name. An IPv6 address stays whole, with the brackets of a URL
 // taken off. The case of the name stays as typed. A name it gives is cut to
-// itself again.
+// itself again. A name with letters beyond ASCII is given in its ASCII
+// (IDNA) form, as DNS and the hosts file know it.
 QString ServerNameOf(const QString &line);
 
 } // namespace kestrix

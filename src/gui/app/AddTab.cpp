@@ -213,6 +213,10 @@ void AddTab::finish()
         m_host.restoreFromTray();
     txtHostName->setFocus();
     txtHostName_GotFocus();
+    if (m_pass->stoppedForNoAnswer()) {
+        m_indicator->showFailed(QStringLiteral("No answer!"));
+        m_host.tellNoAnswer(m_pass->trouble());
+    }
 }
 
 void AddTab::setText(const QString &text)

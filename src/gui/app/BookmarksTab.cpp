@@ -239,6 +239,12 @@ void BookmarksTab::end(bool stopped)
     if (!stopped)
         m_host.setPanel2(
             QStringLiteral("Done! %1 bookmarks added to the Hosts file").arg(m_pass->addedCount()));
+    if (m_pass->stoppedForNoAnswer()) {
+        unlock(true);
+        m_progress->close();
+        m_host.tellNoAnswer(m_pass->trouble());
+        return;
+    }
     unlock(true);
     m_progress->close();
 }

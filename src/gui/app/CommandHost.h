@@ -49,6 +49,9 @@ public:
     virtual void reportInTray(const QString &tip, TrayPicture picture) = 0;
     // A look-up's outcome in the tray: "Done!" or "Unknown!".
     void reportLookupInTray(bool found);
+    // A pass stopped because the name servers did not answer: panel 2 and
+    // one message say so, with `trouble`, the reason.
+    void tellNoAnswer(const QString &trouble);
     // Takes the window to the tray, as a minimise does, and back.
     virtual void minimizeToTray() = 0;
     virtual void restoreFromTray() = 0;

@@ -126,9 +126,11 @@ void EditTab::cmdVerify_Click()
         m_host.minimizeToTray();
     const std::vector<qsizetype> selected = selectedRows(lstDns);
     m_marker = selected.empty() ? QString() : QStringLiteral("verified");
-    std::vector<qsizetype> rows = pass().withoutOverrides(selected);
+    VerifyScope::Selection selection = pass().select(selected);
+    m_host.report().noteKept(selection.kept);
+    std::vector<qsizetype> rows = std::move(selection.asked);
     // Nothing selected parks and puts back all the same; a selection of
-    // overrides alone has nothing to ask the name service.
+    // entries left alone has nothing to ask the name service.
     if (selected.empty() || !rows.empty())
         m_host.DisableHostsFile();
     m_all = false;
@@ -155,7 +157,9 @@ void EditTab::cmdVerifyAll_Click()
 // held by Abort goes on where it stopped.
 void EditTab::VerifyAll()
 {
-    std::vector<qsizetype> rows = pass().allButOverrides();
+    VerifyScope::Selection selection = pass().selectAll();
+    m_host.report().noteKept(selection.kept);
+    std::vector<qsizetype> rows = std::move(selection.asked);
     if (!rows.empty())
         m_host.DisableHostsFile();
     m_all = true;
@@ -170,13 +174,27 @@ void EditTab::starting(qsizetype item)
     if (m_all)
         return;
     const QString working =
-        QStringLiteral("Finding Ip address of ") + m_host.hostTable().name(row) + QStringLiteral("...");
+        QStringLiteral("Finding Ip address of ") + m_host.hostTable().host(row) + QStringLiteral("...");
     m_host.setPanel2(working);
     m_host.reportInTray(working, CommandHost::TrayPicture::Working);
 }
 
 void EditTab::ended(bool stopped)
 {
+    if (m_pass->stoppedForNoAnswer()) {
+        // Said once, after the window is whole again: what was verified
+        // before stays, and nothing is taken for missing.
+        m_host.RestoreHostsFile();
+        unlock();
+        if (m_all) {
+            m_progress->close();
+        } else if (m_host.backgroundMode()) {
+            m_host.reportInTray(QStringLiteral("Ready to go..."), CommandHost::TrayPicture::Ready);
+            m_host.restoreFromTray();
+        }
+        m_host.tellNoAnswer(m_pass->trouble());
+        return;
+    }
     if (m_all)
         endAll(stopped);
     else
