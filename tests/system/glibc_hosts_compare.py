@@ -303,6 +303,8 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     binary, files = argv[1], argv[2:]
+    if binary != "-":
+        binary = os.path.abspath(binary)
     with tempfile.TemporaryDirectory(prefix="glibc-hosts-") as work:
         try:
             check_namespace(work)
