@@ -364,8 +364,9 @@ TEST_F(AddFixture, RealResolverAsksNothingForAnAddressAndKnowsADottedName)
         EXPECT_TRUE(name.startsWith(u"stable.example.org")) << name.toStdString();
 }
 
-// A resolver failure is never an error to the user: the name is not found.
-TEST_F(AddFixture, NameServerThatRefusesCountsAsNotFound)
+// A name server that cannot be reached gives no word on the name: the
+// window says so once, and nothing is counted as not found.
+TEST_F(AddFixture, ANameServerOutOfReachIsSaidOnceAndNothingIsCountedNotFound)
 {
     useNameServers(test::loopbackServer(test::unusedPort()));
     setLineUp(true);
@@ -373,10 +374,13 @@ TEST_F(AddFixture, NameServerThatRefusesCountsAsNotFound)
     ASSERT_TRUE(showActive());
     add("mail.example.org");
     ASSERT_TRUE(waitUntilUnlocked(12000));
-    EXPECT_EQ(ui().lblAction->text(), "Unknown!");
-    EXPECT_EQ(window->report().names(List::NotFound), QStringList{"mail.example.org"});
-    EXPECT_EQ(window->report().intTotNotFound(), 1);
-    EXPECT_TRUE(prompter.boxes().isEmpty());
+    EXPECT_EQ(ui().lblAction->text(), "No answer!");
+    EXPECT_EQ(window->report().names(List::NotFound), QStringList{});
+    EXPECT_EQ(window->report().sum(), 0);
+    const QStringList boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith("The name server did not answer (")) << boxes.first().toStdString();
+    EXPECT_TRUE(entries().isEmpty());
 }
 
 } // namespace

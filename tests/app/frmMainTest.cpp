@@ -257,7 +257,7 @@ TEST_F(SavedWindow, SaveMergesWhatAnotherProgramWroteMeanwhile)
     startWithHosts(test::sharedHosts);
     HostTable &table = window->hostTable();
     table.add("aaa.example.org", "192.0.2.30");
-    ASSERT_GE(table.findByName("nas.home.arpa nas"), 0);
+    ASSERT_GE(table.findByName("nas.home.arpa"), 0);
     table.removeAt(table.currentEntry());
     window->setCommandEnabled(ui().cmdSave, true);
     const QByteArray theirs = QByteArray(test::sharedHosts).replace("0.0.0.0 tracker.example.net\n", "") +

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"Netscape", &test::netscapeBookmarkFile, &test::netscapeNames}),
     [](const auto &info) { return std::string(info.param.browser); });
 
-TEST(ForEachFavouriteName, SplitsAtEveryLineEndAndDecodesUtf8)
+TEST(ForEachFavouriteName, SplitsAtEveryLineEndAndGivesNamesInTheirAsciiForm)
 {
     const QByteArray content = "[InternetShortcut]\r\n"
                                "URL=http://a.example.org/\r"
@@ -158,7 +158,7 @@ TEST(ForEachFavouriteName, SplitsAtEveryLineEndAndDecodesUtf8)
                                "BASEURL=http://a.example.org\r\n"
                                "URL=file:///C:/page.htm";
     EXPECT_EQ(favouriteNamesIn(content),
-              (QStringList{"a.example.org", QString::fromUtf8("b\xc3\xbc.example.org"), "a.example.org"}));
+              (QStringList{"a.example.org", "xn--b-eha.example.org", "a.example.org"}));
     EXPECT_TRUE(favouriteNamesIn("").isEmpty());
 }
 

@@ -195,7 +195,8 @@ TEST_F(CommandLine, VerifyAllWithDryRunPrintsTheDiffAndWritesNothing)
     const qint64 modified = modificationTimeNs(hostsPath());
     const Outcome run = kestrix({"verify", "--all", "--dry-run"});
 
-    EXPECT_EQ(run.out, "not found gone.example.org\n"
+    EXPECT_EQ(run.out, "Left alone: 3 entries kept on purpose at 0.0.0.0, :: or a loopback address\n"
+                       "not found gone.example.org\n"
                        "changed moved.example.org 192.0.2.5 -> 192.0.2.50\n"
                        "--- " +
                            hostsPath() +
@@ -228,7 +229,8 @@ TEST_F(CommandLine, VerifyNamedEntriesRewritesTheMovedOneInItsPlace)
                        "changed moved.example.org 192.0.2.5 -> 192.0.2.50\n"
                        "Servers verified: 1, Servers changed: 1, Servers not found: 1\n");
     EXPECT_EQ(run.err, "kestrix: nosuch.example.org is not in the hosts file\n"
-                       "kestrix: ads.example.com is kept at 0.0.0.0 on purpose and is not looked up\n");
+                       "kestrix: ads.example.com (0.0.0.0) is left alone: kept on purpose at 0.0.0.0, :: or a "
+                       "loopback address\n");
     EXPECT_EQ(run.status, 2);
     QByteArray expected = kHosts;
     expected.replace("192.0.2.5 moved", "192.0.2.50 moved");

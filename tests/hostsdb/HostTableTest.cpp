@@ -131,13 +131,47 @@ TEST(HostTable, KnowsEachNameOfALineOfSeveral)
     for (const auto &c : cases)
         EXPECT_EQ(table->knowsName(QString::fromLatin1(c.name)), c.known) << c.name;
 
-    ASSERT_GE(table->findByName("www.example.org www # web server"), 0);
+    ASSERT_GE(table->findByName("WWW.example.org"), 0);
     table->removeAt(table->currentEntry());
     EXPECT_FALSE(table->knowsName("www"));
-    table->removeEntries({table->findByName("localhost\tip6-localhost")});
+    table->removeEntries({table->findByName("localhost")});
     EXPECT_FALSE(table->knowsName("ip6-localhost"));
     table->add("nas.home.arpa nas", "192.0.2.10");
     EXPECT_TRUE(table->knowsName("NAS"));
+}
+
+// A name finds every entry it names, as its own name or as an alias, and
+// an entry tells its name from its aliases and comment.
+TEST(HostTable, NamesFindEveryEntryTheyName)
+{
+    std::unique_ptr<HostTable> table(tableOf("127.0.0.1\tlocalhost\n"
+                                             "::1\tlocalhost ip6-localhost ip6-loopback\n"
+                                             "127.0.1.1\thost.example.org host\n"
+                                             "192.0.2.12\tdb.example.org\t# database\n"
+                                             "192.0.2.13 db.example.org.old   \n"
+                                             "192.0.2.14 dbx.example.org db.example.org\n"));
+    const auto hostsOf = [&](const char *name) {
+        QStringList found;
+        for (const qsizetype row : table->rowsNamed(QString::fromLatin1(name)))
+            found << table->address(row);
+        return found;
+    };
+    EXPECT_EQ(hostsOf("localhost"), (QStringList{"127.0.0.1", "::1"}));
+    EXPECT_EQ(hostsOf("IP6-LOOPBACK"), QStringList{"::1"});
+    EXPECT_EQ(hostsOf("host"), QStringList{"127.0.1.1"});
+    EXPECT_EQ(hostsOf("db.example.org"), (QStringList{"192.0.2.12", "192.0.2.14"}));
+    EXPECT_EQ(hostsOf("database"), QStringList{});
+    EXPECT_EQ(hostsOf("db.example"), QStringList{});
+
+    const qsizetype db = table->findByName("db.example.org");
+    ASSERT_GE(db, 0);
+    EXPECT_EQ(table->name(db), "db.example.org\t# database");
+    EXPECT_EQ(table->host(db), "db.example.org");
+    EXPECT_EQ(table->aliases(db), QStringList{});
+    const qsizetype loopback = table->rowsNamed("ip6-localhost").at(0);
+    EXPECT_EQ(table->host(loopback), "localhost");
+    EXPECT_EQ(table->aliases(loopback), (QStringList{"ip6-localhost", "ip6-loopback"}));
+    EXPECT_EQ(table->name(table->findByName("db.example.org.old")), "db.example.org.old");
 }
 
 TEST(HostTable, ChangesKeepOrderAndSetTheModifiedFlag)

@@ -63,16 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {"blank.example.org/192.0.2.7", "ci.corp.example/10.20.0.7", "tab/10.0.0.2"}},
         Reading{
             "indented_comment_and_blank_line_skipped", "  # note\n \t \n10.0.0.1 kept\n", {"kept/10.0.0.1"}},
-        Reading{"empty_name", "192.0.2.7 \n", {"/192.0.2.7"}},
+        // The system's reader takes a line for an entry only with an address
+        // as inet_pton takes it and a name.
+        Reading{"no_name", "192.0.2.7 \n192.0.2.8\n", {}},
+        Reading{"no_address", "lonely.example.org\ngibberish here\n", {}},
+        Reading{"addresses_inet_pton_refuses",
+                "fe80::1%lo0 a\n123.123.123 b\n1.2.3.4.5 c\n1::2::3 d\n3.3.3.333 e\n010.1.1.1 f\n0x7f.1 g\n",
+                {}},
+        Reading{"hash_ends_the_line_anywhere", "10.0.0.1 host#comment\n10.0.0.2#c x\n", {"host#comment/10.0.0.1"}},
+        // A byte-order mark is no blank: a line behind one holds no address.
+        Reading{"byte_order_mark", "\xEF\xBB\xBF# note\n\xEF\xBB\xBF" "10.0.0.1 a\n10.0.0.2 b\n", {"b/10.0.0.2"}},
         Reading{"tab_separates", "127.0.0.1\tlocalhost\n", {"localhost/127.0.0.1"}},
         Reading{"tabs_and_blanks_in_front_of_name",
                 "::1 \t  localhost ip6-localhost\n",
                 {"localhost ip6-localhost/::1"}},
-        Reading{"bare_name", "lonely.example.org\n", {"lonely.example.org/"}},
         Reading{"name_with_slash_loads_whole", "192.0.2.7 a/b.example.org\n", {"a/b.example.org/192.0.2.7"}},
         Reading{"case_kept", "192.0.2.7 News.Example.org\n", {"News.Example.org/192.0.2.7"}},
         Reading{"crlf", "10.0.0.2 b\r\n10.0.0.1 a\r\n", {"a/10.0.0.1", "b/10.0.0.2"}},
-        Reading{"lone_cr", "10.0.0.2 b\r10.0.0.1 a\r", {"a/10.0.0.1", "b/10.0.0.2"}},
+        // Only LF ends a line; a lone CR is a blank within it.
+        Reading{"lone_cr", "10.0.0.2 b\r10.0.0.1 a\r", {"b\r10.0.0.1 a/10.0.0.2"}},
         Reading{"no_final_line_end", "10.0.0.1 a", {"a/10.0.0.1"}},
         Reading{"sorted_without_regard_to_case",
                 "1.1.1.1 charlie\n2.2.2.2 Bravo\n3.3.3.3 alpha\n",
@@ -155,40 +164,32 @@ TEST_P(HostsWriter, ChangesOnlyWhatTheTableChanged)
 const QByteArray kMixed = "# made by hand\r\n"
                           "127.0.0.1\tlocalhost\r\n"
                           "\r\n"
-                          "  10.0.0.2   indented.example.org\t# kept as typed\r"
+                          "  10.0.0.2   indented.example.org\t# kept as typed\r\n"
                           "192.0.2.7 a.example.org b.example.org # old\n"
                           "lonely.example.org";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostsWriter,
     ::testing::Values(
-        Writing{"untouched_file_comes_back_but_for_lf",
-                kMixed,
-                {},
-                "# made by hand\n"
-                "127.0.0.1\tlocalhost\n"
-                "\n"
-                "  10.0.0.2   indented.example.org\t# kept as typed\n"
-                "192.0.2.7 a.example.org b.example.org # old\n"
-                "lonely.example.org\n"},
+        Writing{"untouched_file_comes_back_with_a_final_lf", kMixed, {}, kMixed + "\n"},
         Writing{"deleted_lines_go_and_nothing_else",
                 kMixed,
-                {{"indented.example.org\t# kept as typed", "lonely.example.org"}, {}, {}},
-                "# made by hand\n"
-                "127.0.0.1\tlocalhost\n"
-                "\n"
-                "192.0.2.7 a.example.org b.example.org # old\n"},
+                {{"indented.example.org"}, {}, {}},
+                "# made by hand\r\n"
+                "127.0.0.1\tlocalhost\r\n"
+                "\r\n"
+                "192.0.2.7 a.example.org b.example.org # old\n"
+                "lonely.example.org\n"},
+        // Only the address changes: blanks, aliases, comment and line end stay.
         Writing{"changed_address_rewritten_in_place",
                 kMixed,
-                {{},
-                 {{"indented.example.org\t# kept as typed", "10.0.0.9"}, {"lonely.example.org", "10.0.0.8"}},
-                 {}},
-                "# made by hand\n"
-                "127.0.0.1\tlocalhost\n"
-                "\n"
-                "10.0.0.9 indented.example.org\t# kept as typed\n"
-                "192.0.2.7 a.example.org b.example.org # old\n"
-                "10.0.0.8 lonely.example.org\n"},
+                {{}, {{"indented.example.org", "10.0.0.9"}, {"a.example.org", "2001:db8::8"}}, {}},
+                "# made by hand\r\n"
+                "127.0.0.1\tlocalhost\r\n"
+                "\r\n"
+                "  10.0.0.9   indented.example.org\t# kept as typed\r\n"
+                "2001:db8::8 a.example.org b.example.org # old\n"
+                "lonely.example.org\n"},
         Writing{"first_added_servers_make_the_block_at_the_end",
                 test::debianStockHosts,
                 {{}, {}, {{"zeta.example.org", "192.0.2.26"}, {"alpha.example.org", "192.0.2.1"}}},
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
             "# Home network\n"
             "192.0.2.10  nas.home.arpa nas\n"
             "192.0.2.11 www.example.org www # web server\n"
-            "10.20.0.8 ci.corp.example\n"
+            "    10.20.0.8\tci.corp.example\n"
             "\n"
             "# Added by Docker Desktop\n"
             "127.0.0.1 kubernetes.docker.internal\n"
@@ -256,7 +257,7 @@ TEST(HostsFile, LinesAResolverCannotReadAreNoEntriesButAreKept)
     const QByteArray atLimit = "10.0.0.1 " + QByteArray(qsizetype(kMaxHostsLineBytes) - 9, 'a');
     const QByteArray overLimit = "10.0.0.2 " + QByteArray(qsizetype(kMaxHostsLineBytes) - 8, 'b');
     const QByteArray nul = QByteArray("10.0.0.3 nul") + '\0' + ".example.org";
-    const QByteArray file = nul + "\n" + atLimit + "\r\n" + overLimit + "\n10.0.0.4 caf\xe9.example.org\n";
+    const QByteArray file = nul + "\n" + atLimit + "\n" + overLimit + "\n10.0.0.4 caf\xe9.example.org\n";
     HostTable table;
     table.reset(HostsFile::parse(file));
     EXPECT_EQ(test::tableListing(table), atLimit + "\n10.0.0.4 caf\xe9.example.org\n");
@@ -337,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kLoaded,
                 "127.0.0.1 localhost\n# lab\n10.0.0.1 a.lab\n10.9.9.2\tb.lab\n10.0.0.3 c.lab\n",
                 {{}, {{"b.lab", "10.0.0.22"}}, {}},
-                QByteArray(kLoaded).replace("10.0.0.2 b.lab", "10.0.0.22 b.lab"),
+                QByteArray(kLoaded).replace("10.0.0.2 b.lab", "10.0.0.22\tb.lab"),
                 0,
                 0},
         Merging{"ours_deleted_what_they_changed",
@@ -375,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kLoaded,
                 QByteArray(kLoaded).replace("\n", "\r\n"),
                 {{"c.lab"}, {}, {}},
-                "127.0.0.1 localhost\n# lab\n10.0.0.1 a.lab\n10.0.0.2 b.lab\n",
+                "127.0.0.1 localhost\r\n# lab\r\n10.0.0.1 a.lab\r\n10.0.0.2 b.lab\r\n",
                 0,
                 0}),
     [](const auto &info) { return std::string(info.param.name); });

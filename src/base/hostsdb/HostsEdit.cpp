@@ -309,7 +309,17 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     const std::vector<QByteArrayView> theirLines =
         out.merged ? splitLines(onDisk) : std::vector<QByteArrayView>{};
     const std::vector<QByteArrayView> &theirs = out.merged ? theirLines : baseLines;
-    const std::vector<qsizetype> map = out.merged ? matchLines(baseLines, theirs) : std::vector<qsizetype>{};
+    // A program that changed only the line ends changed no line: lines are
+    // matched without the CR of a CR LF, and written with what theirs have.
+    const auto withoutCr = [](std::vector<QByteArrayView> lines) {
+        for (QByteArrayView &line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+        }
+        return lines;
+    };
+    const std::vector<qsizetype> map =
+        out.merged ? matchLines(withoutCr(baseLines), withoutCr(theirs)) : std::vector<qsizetype>{};
 
     // What the run did to the lines it loaded: which still hold a row, which
     // of those have a new address (and their rows), and the rows added in
