@@ -17,11 +17,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kestrix::test {
@@ -235,6 +237,112 @@ TEST_F(CommandLine, VerifyNamedEntriesRewritesTheMovedOneInItsPlace)
     QByteArray expected = kHosts;
     expected.replace("192.0.2.5 moved", "192.0.2.50 moved");
     EXPECT_EQ(readFile(hostsPath()), expected);
+}
+
+// Stock hosts files as systems and tools write them, against a name server
+// that answers every name: verify rewrites the lines DNS owns, and only
+// those, each with an address of its own family, keeping its aliases and
+// comment. What the system, a block of another program or a file another
+// program writes anew holds stays byte for byte.
+class StockFiles : public CommandLine, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(StockFiles, VerifyAllRewritesOnlyWhatDnsOwns)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    const QByteArray stock = readFile(QStringLiteral(KESTRIX_STOCK_HOSTS_DIR "/") + name + ".hosts");
+    ASSERT_FALSE(stock.isEmpty());
+    writeFile(hostsPath(), stock);
+    // Every name, and those under example.org too (which the server would
+    // otherwise keep for its own).
+    DnsServer dns({"address=/#/192.0.2.251", "address=/#/2001:db8::251", "address=/example.org/192.0.2.251",
+                   "address=/example.org/2001:db8::251"});
+    useDns(dns);
+
+    const Outcome run = kestrix({"verify", "--all"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("Left alone: ")) << run.out.toStdString();
+    QByteArray expected = stock;
+    // Every file ends with the same three entries of Kestrix's own.
+    const bool writtenAnew = name == "wsl" || name == "ubuntu-cloud-init";
+    if (!writtenAnew) {
+        expected.replace("192.0.2.10 www.example.org", "192.0.2.251 www.example.org")
+            .replace("2001:db8::20 v6.example.org", "2001:db8::251 v6.example.org")
+            .replace("192.0.2.12\tdb.example.org\tdb # database", "192.0.2.251\tdb.example.org\tdb # database");
+    }
+    EXPECT_EQ(readFile(hostsPath()), expected);
+    for (const QString &asked : dns.askedNames())
+        EXPECT_TRUE(asked.endsWith(u".example.org")) << "asked about " << asked.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, StockFiles,
+                         ::testing::Values("debian", "fedora", "ubuntu-cloud-init", "wsl", "docker-container",
+                                           "docker-desktop", "hostctl", "ansible-blockinfile",
+                                           "vagrant-hostmanager", "macos"),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A name server that says nothing, refuses, or is not there gives no word
+// on any name: the run stops after a few look-ups in a row without an
+// answer, says why, ends with 4 and counts nothing as not found.
+TEST_F(CommandLine, NameServersThatDoNotAnswerEndWithFourInSeconds)
+{
+    QByteArray many = "127.0.0.1 localhost\n";
+    for (int i = 0; i < 300; ++i)
+        many += QByteArray("192.0.2.") + QByteArray::number(i % 250) + " n" + QByteArray::number(i) +
+                ".example.net\n";
+    writeFile(hostsPath(), many);
+    QStringList names;
+    for (int i = 0; i < 50; ++i)
+        names << QStringLiteral("a%1.example.net").arg(i);
+
+    SilentServer silent;
+    DnsServer refusing({}); // knows no server to ask for example.net: REFUSED
+    ASSERT_TRUE(refusing.isRunning()) << refusing.error().toStdString();
+    const struct
+    {
+        const char *what;
+        QString servers;
+    } servers[] = {{"silent", silent.serverList()},
+                   {"refusing", refusing.serverList()},
+                   {"closed port", loopbackServer(unusedPort())}};
+    for (const auto &server : servers) {
+        writeFile(path("program/Kestrix.ini"), "[Options]\nDnsServers=" + server.servers.toUtf8() + "\n");
+        for (const QStringList &command : {QStringList{"verify", "--all"}, QStringList{"add"} + names}) {
+            QElapsedTimer took;
+            took.start();
+            const Outcome run = kestrix(command);
+            const std::string what = server.what + (" " + command.first()).toStdString();
+            EXPECT_EQ(run.status, 4) << what;
+            EXPECT_LT(took.elapsed(), 25000) << what;
+            EXPECT_TRUE(run.err.contains("the name servers did not answer (")) << what << run.err.toStdString();
+            EXPECT_FALSE(run.out.contains("not found ")) << what;
+            EXPECT_TRUE(run.out.contains("unanswered ")) << what;
+            EXPECT_EQ(readFile(hostsPath()), many) << what;
+        }
+    }
+}
+
+// International names go to DNS and the hosts file in their ASCII form,
+// typed or from a bookmark.
+TEST_F(CommandLine, InternationalNamesAreAskedAndWrittenInAsciiForm)
+{
+    DnsServer dns({"address=/xn--bcher-kva.example.org/192.0.2.44",
+                   "address=/xn--mnchen-3ya.example.org/192.0.2.45"});
+    useDns(dns);
+    const Outcome added = kestrix({"add", QString::fromUtf8("https://b\xc3\xbc" "cher.example.org/x")});
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    const QString bookmarks = path("bookmarks.html");
+    writeFile(bookmarks, "<DL><p>\n<DT><A HREF=\"http://m\xc3\xbcnchen.example.org/\">M</A>\n</DL>\n");
+    const Outcome imported = kestrix({"import", bookmarks});
+    EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
+    EXPECT_TRUE(readFile(hostsPath()).endsWith("192.0.2.44 xn--bcher-kva.example.org\n"
+                                               "192.0.2.45 xn--mnchen-3ya.example.org\n"))
+        << readFile(hostsPath()).toStdString();
 }
 
 // A browser's own store and a favourites folder, as the Bookmarks tab reads them.

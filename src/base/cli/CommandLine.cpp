@@ -68,7 +68,7 @@ QString wordsOf(Result result)
     case Result::Deleted:
         return QStringLiteral("deleted");
     case Result::NoAnswer:
-        return QStringLiteral("no answer");
+        return QStringLiteral("unanswered");
     }
     return {};
 }
