@@ -3,7 +3,9 @@
 #include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -93,6 +95,7 @@ TEST_P(ResolverLookups, AnswersFromTheNameServer)
     const LookupCase &c = GetParam();
     const auto answer = lookup(*m_resolver, c.reverse, c.query);
     ASSERT_TRUE(answer) << "no answer in time";
+    EXPECT_FALSE(answer->noAnswer) << "the name server answered";
     if (c.answers.isEmpty()) {
         EXPECT_EQ(answer->text, QString());
         return;
@@ -156,18 +159,23 @@ TEST_F(ResolverTest, SomeQuestionsAreAnsweredWithoutAskingAServer)
 struct DeadServerCase
 {
     const char *label;
-    bool silent; // true: takes the query and never answers; false: nothing listens
+    enum { Silent, NothingListens, Refuses } server;
 };
 
 class ResolverDeadServer : public ResolverTest, public ::testing::WithParamInterface<DeadServerCase>
 {
 };
 
-TEST_P(ResolverDeadServer, EndsNotFoundWithinTheTimeOutWhileTheEventLoopRuns)
+// A name server that does not answer is no word on the name: the look-up
+// ends without an address, and says it had no answer and why.
+TEST_P(ResolverDeadServer, EndsWithoutAnAnswerWithinTheTimeOutWhileTheEventLoopRuns)
 {
     test::SilentServer silent;
-    const QString servers =
-        GetParam().silent ? silent.serverList() : test::loopbackServer(test::unusedPort());
+    const bool isSilent = GetParam().server == DeadServerCase::Silent;
+    const QString servers = isSilent ? silent.serverList()
+                            : GetParam().server == DeadServerCase::Refuses
+                                ? s_server->serverList() // it asks no one about example.net
+                                : test::loopbackServer(test::unusedPort());
     AresResolver::Options quick;
     quick.timeoutMs = 300;
     auto resolver = makeResolver(servers, quick);
@@ -178,15 +186,17 @@ TEST_P(ResolverDeadServer, EndsNotFoundWithinTheTimeOutWhileTheEventLoopRuns)
     ticker.start(20);
     QElapsedTimer clock;
     clock.start();
-    const auto answer = lookup(*resolver, false, QStringLiteral("one.example.org"));
+    const auto answer = lookup(*resolver, false, QStringLiteral("one.example.net"));
     const qint64 elapsed = clock.elapsed();
 
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->text, QString());
+    EXPECT_TRUE(answer->noAnswer);
+    EXPECT_FALSE(answer->trouble.isEmpty());
     // Two tries, the second at twice the first's time-out, then the AAAA
     // question is not asked of a server that did not answer.
     EXPECT_LT(elapsed, 3000);
-    if (GetParam().silent) {
+    if (isSilent) {
         EXPECT_GE(elapsed, 800);
         EXPECT_GE(ticks, 20) << "the event loop must keep running while a look-up waits";
     }
@@ -194,9 +204,63 @@ TEST_P(ResolverDeadServer, EndsNotFoundWithinTheTimeOutWhileTheEventLoopRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ResolverDeadServer,
-                         ::testing::Values(DeadServerCase{"Silent", true},
-                                           DeadServerCase{"NothingListens", false}),
+                         ::testing::Values(DeadServerCase{"Silent", DeadServerCase::Silent},
+                                           DeadServerCase{"NothingListens", DeadServerCase::NothingListens},
+                                           DeadServerCase{"Refuses", DeadServerCase::Refuses}),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// Asked for one family, a name gives only addresses of that family, and
+// none is no word of trouble.
+TEST_F(ResolverTest, EachFamilyIsAskedOnItsOwn)
+{
+    const struct
+    {
+        const char *name;
+        AddressFamily family;
+        const char *answer;
+    } cases[] = {
+        {"both.example.org", AddressFamily::V4, "192.0.2.20"},
+        {"both.example.org", AddressFamily::V6, "2001:db8::20"},
+        {"v6only.example.org", AddressFamily::V4, ""},
+        {"v6only.example.org", AddressFamily::V6, "2001:db8::6"},
+        {"one.example.org", AddressFamily::V6, ""},
+    };
+    for (const auto &c : cases) {
+        std::optional<LookupAnswer> answer;
+        m_resolver->GetIPByHost(QString::fromLatin1(c.name), c.family, nullptr,
+                                [&](const LookupAnswer &a) { answer = a; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000)) << c.name;
+        EXPECT_EQ(answer->text, QString::fromLatin1(c.answer)) << c.name;
+        EXPECT_EQ(answer->all.size(), *c.answer ? 1 : 0) << c.name;
+        EXPECT_FALSE(answer->noAnswer) << c.name;
+    }
+}
+
+// A name is asked as it stands: the search domains of the machine's
+// resolver configuration are never added, so a name server that answers
+// for names under them cannot "find" a name that is gone.
+TEST_F(ResolverTest, NoSearchDomainIsAdded)
+{
+    DnsServer corp({"address=/corp.example.org/192.0.2.250"});
+    ASSERT_TRUE(corp.isRunning()) << corp.error().toStdString();
+    QTemporaryDir dir;
+    const QString resolvConf = dir.filePath("resolv.conf");
+    QFile file(resolvConf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("search corp.example.org\noptions ndots:5\nnameserver 127.0.0.1\n");
+    file.close();
+    AresResolver::Options options;
+    options.resolvConf = resolvConf;
+    options.upstreamResolvConf = dir.filePath("none");
+    auto resolver = makeResolver(corp.serverList(), options);
+    for (const char *name : {"gone.example.org", "printer"}) {
+        const auto answer = lookup(*resolver, false, QString::fromLatin1(name));
+        ASSERT_TRUE(answer) << name;
+        EXPECT_EQ(answer->text, QString()) << name;
+    }
+    for (const QString &asked : corp.askedNames())
+        EXPECT_FALSE(asked.endsWith(u"corp.example.org")) << asked.toStdString();
+}
 
 TEST_F(ResolverTest, ManyLookupsInFlightEachGetTheirOwnAnswer)
 {

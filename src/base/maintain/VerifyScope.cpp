@@ -86,9 +86,10 @@ constexpr Block kBlocks[] = {
     // hostctl's profiles
     {[](QByteArrayView l) { return l.startsWith("# profile.on ") || l.startsWith("# profile.off "); },
      [](QByteArrayView l) { return l == "# end"; }},
-    // Ansible's blockinfile, with its marker "# {mark} ... MANAGED BLOCK"
-    {[](QByteArrayView l) { return l.startsWith("# BEGIN ") && l.endsWith("MANAGED BLOCK"); },
-     [](QByteArrayView l) { return l.startsWith("# END ") && l.endsWith("MANAGED BLOCK"); }},
+    // Ansible's blockinfile, with its marker "# {mark} ANSIBLE MANAGED BLOCK",
+    // often with the block's own name after it
+    {[](QByteArrayView l) { return l.startsWith("# BEGIN ") && l.contains("MANAGED BLOCK"); },
+     [](QByteArrayView l) { return l.startsWith("# END ") && l.contains("MANAGED BLOCK"); }},
     // vagrant-hostmanager: "## vagrant-hostmanager-start id: <uuid>" on the
     // host, without the id in a guest; its block holds empty lines
     {[](QByteArrayView l) { return l.startsWith("## vagrant-hostmanager-start"); },

@@ -398,6 +398,11 @@ void AresResolver::addressQueryEnded(const Pending &pending, int status, hostent
         armTimer();
         return;
     }
+    // A name DNS cannot carry is not found; no name server was asked.
+    if (status == ARES_EBADNAME) {
+        finish(pending.id, {});
+        return;
+    }
     // No answer from this try; another one may still bring it.
     if (request.live == 0) {
         LookupAnswer none;
