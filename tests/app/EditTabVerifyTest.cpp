@@ -403,6 +403,28 @@ TEST_F(VerifyFixture, AbortAnsweredNoKeepsWhatWasVerifiedAndStopsThere)
     expectUnlocked(false);
 }
 
+// A name server that does not answer stops Verify All at once: what was
+// verified before stays, nothing is taken for unknown, one message says why,
+// and the hosts file is back in place.
+TEST_F(VerifyFixture, ANameServerThatDoesNotAnswerStopsVerifyAllWithOneMessage)
+{
+    startVerifying();
+    resolver->unanswered = {"c.example.org", "d.example.org"};
+    verifyAll();
+    ASSERT_TRUE(waitUntilUnlocked());
+
+    EXPECT_EQ(window->report().names(List::Verify), (QStringList{"a.example.org", "b.example.org"}));
+    EXPECT_EQ(window->report().sum(), 2);
+    EXPECT_EQ(window->panel2(), "Stopped: the name server did not answer");
+    ASSERT_EQ(prompter.boxes().size(), 2); // the confirmation, then the message
+    EXPECT_EQ(prompter.boxes().last().text,
+              "The name server did not answer (Timeout while contacting DNS servers). The command was stopped; "
+              "no server was taken for unknown.");
+    EXPECT_TRUE(inPlace());
+    EXPECT_EQ(dialog(), nullptr);
+    expectUnlocked(false);
+}
+
 TEST_F(VerifyFixture, AbortAnsweredYesGoesOnFromTheInterruptedServer)
 {
     startVerifying();

@@ -503,7 +503,8 @@ TEST_F(MainWindow, LongestStatusMessagesFitBesideTheCount)
           QStringLiteral("Request 9999 of 9999 - Please wait..."),
           QStringLiteral("Saved; another program added 99999 entries, removed 99999"),
           QStringLiteral("Done! A Hosts file left set aside is kept as /etc/Hosts.kex.1"),
-          QStringLiteral("Waiting for another Kestrix run to finish with the Hosts file")}) {
+          QStringLiteral("Waiting for another Kestrix run to finish with the Hosts file"),
+          QStringLiteral("Stopped: the name server did not answer")}) {
         window->setPanel2(message);
         QCoreApplication::processEvents();
         EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(message))
