@@ -420,13 +420,15 @@ TEST_P(ReportLayout, FitsItsCaptions)
     QApplication::setFont(wider);
     appendMany(data, List::Add, 12345);
     appendMany(data, List::Verify, 2);
+    data.noteKept({3, 12, 0, 2, 0});
     open().showTotals();
     window->show();
     QApplication::setFont(before);
 
     const auto rectIn = [](const QWidget *w) { return w->geometry(); };
     for (QLabel *label : window->findChildren<QLabel *>()) {
-        if (!label->text().isEmpty()) {
+        // A label that wraps its text is measured by its height below.
+        if (!label->text().isEmpty() && !label->wordWrap()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
         }
     }
@@ -442,10 +444,15 @@ TEST_P(ReportLayout, FitsItsCaptions)
                     << controls[j]->objectName().toStdString();
         }
     }
-    const QWidget *top[] = {window->Frame1, window->Frame2, window->cmdDone};
+    const QWidget *top[] = {window->Frame1, window->Frame2, window->cmdDone, window->lblKept};
     for (const QWidget *w : top)
         EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
     EXPECT_FALSE(window->Frame1->geometry().intersects(window->Frame2->geometry()));
+    // What verify left alone: one line for each reason, under the frames.
+    EXPECT_TRUE(window->lblKept->isVisible());
+    EXPECT_EQ(window->lblKept->text().count(u'\n'), 2);
+    EXPECT_GT(window->lblKept->y(), window->Frame2->geometry().bottom());
+    EXPECT_GE(window->lblKept->height(), window->lblKept->heightForWidth(window->lblKept->width()));
     EXPECT_FALSE(window->Frame1->geometry().intersects(window->cmdDone->geometry()));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->size(), window->minimumSize());

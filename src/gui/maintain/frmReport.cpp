@@ -145,6 +145,10 @@ void frmReport::setupUi()
            2532, 1224, "lblTotDeleted", 3756, "lstDelete", 2280, darkRed, imgDeleted, lblDeleted,
            lblTotDeleted, lstDelete);
 
+    lblKept = top.at(named(new QLabel(this), "lblKept"), 120, 4680, 4452, 192);
+    lblKept->setWordWrap(true);
+    lblKept->hide();
+
     cmdDone = top.at(button(this, "cmdDone", QStringLiteral("&Cancel"), QStringLiteral("Close tihs window")),
                      4680, 240, 1095, 375);
     cmdDone->setDefault(true);
@@ -209,7 +213,11 @@ void frmReport::fitToContents()
         Frame2->move(Frame2->x(), Frame1->geometry().bottom() + 1 + tw.y(gapTwips));
     if (cmdDone->x() <= Frame1->geometry().right())
         cmdDone->move(Frame1->geometry().right() + 1 + tw.x(gapTwips), cmdDone->y());
+    // What verify left alone, under the frames and as wide as they are.
+    lblKept->setGeometry(Frame2->x(), Frame2->geometry().bottom() + 1 + tw.y(gapTwips), framesWidth,
+                         lblKept->heightForWidth(framesWidth));
 
+    // Hidden children (the note, while there is none) take no room.
     const QRect inside = childrenRect();
     setFixedSize(
         size().expandedTo(QSize(inside.right() + 1 + tw.x(gapTwips), inside.bottom() + 1 + tw.y(gapTwips))));
@@ -224,6 +232,9 @@ void frmReport::showTotals()
     lblTotNotFound->setText(total(m_data.intTotNotFound()));
     lblTotVerified->setText(total(m_data.intTotVerify()));
     lblTotDeleted->setText(total(m_data.intTotDelete()));
+    const QStringList kept = m_data.keptLines();
+    lblKept->setText(kept.join(u'\n'));
+    lblKept->setVisible(!kept.isEmpty());
     fitToContents();
 }
 

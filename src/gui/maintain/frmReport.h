@@ -25,7 +25,8 @@ public:
     // The lists show `data` as it is and follow it from then on.
     explicit frmReport(const ReportData &data, QWidget *parent = nullptr);
 
-    // Fills the four totals from the data: the count in digits, or "None" for 0.
+    // Fills the four totals from the data: the count in digits, or "None" for
+    // 0; below the lists, what the verify passes left alone and why.
     void showTotals();
 
     QGroupBox *Frame1 = nullptr;
@@ -46,6 +47,8 @@ public:
     QLabel *lblDeleted = nullptr;
     QLabel *lblTotDeleted = nullptr;
     QListView *lstDelete = nullptr;
+    // One line for each reason a verify left entries alone; hidden when none did.
+    QLabel *lblKept = nullptr;
     QPushButton *cmdDone = nullptr;
 
 public slots:
