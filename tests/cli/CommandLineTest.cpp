@@ -231,8 +231,8 @@ TEST_F(CommandLine, VerifyNamedEntriesRewritesTheMovedOneInItsPlace)
                        "changed moved.example.org 192.0.2.5 -> 192.0.2.50\n"
                        "Servers verified: 1, Servers changed: 1, Servers not found: 1\n");
     EXPECT_EQ(run.err, "kestrix: nosuch.example.org is not in the hosts file\n"
-                       "kestrix: ads.example.com (0.0.0.0) is left alone: kept on purpose at 0.0.0.0, :: or a "
-                       "loopback address\n");
+                       "kestrix: ads.example.com (0.0.0.0) is not looked up: an entry kept on purpose at 0.0.0.0, "
+                       ":: or a loopback address\n");
     EXPECT_EQ(run.status, 2);
     QByteArray expected = kHosts;
     expected.replace("192.0.2.5 moved", "192.0.2.50 moved");

@@ -162,8 +162,8 @@ TEST_F(PassesTest, VerifyLeavesAloneWhatDnsDoesNotOwn)
     EXPECT_EQ(table.host(selection.asked.front()), "www.example.org");
     EXPECT_EQ(VerifyScope::reasonLines(selection.kept),
               (QStringList{"Left alone: 2 entries kept on purpose at 0.0.0.0, :: or a loopback address",
-                           "Left alone: 3 entries not a DNS name (no dot, or under localhost, local, home.arpa, "
-                           "invalid or onion)",
+                           "Left alone: 3 entries whose name is not DNS's (no dot, or under localhost, local, "
+                           "home.arpa, invalid or onion)",
                            "Left alone: 3 entries at an address no server has (multicast, broadcast, link-local "
                            "or reserved)",
                            "Left alone: 1 entry in a block another program keeps"}));

@@ -474,7 +474,7 @@ void Run::verify()
         const VerifyScope::ForeignLines foreign(m_hosts.fileText());
         for (const qsizetype row : named) {
             if (const auto kept = VerifyScope::whyKept(m_hosts, foreign, row))
-                warn(QStringLiteral("%1 (%2) is left alone: %3")
+                warn(QStringLiteral("%1 (%2) is not looked up: an entry %3")
                          .arg(m_hosts.host(row), m_hosts.address(row), VerifyScope::reasonText(*kept)));
         }
     }

@@ -231,7 +231,8 @@ QString reasonText(Kept kept)
     case Kept::Override:
         return QStringLiteral("kept on purpose at 0.0.0.0, :: or a loopback address");
     case Kept::NotDnsName:
-        return QStringLiteral("not a DNS name (no dot, or under localhost, local, home.arpa, invalid or onion)");
+        return QStringLiteral("whose name is not DNS's (no dot, or under localhost, local, home.arpa, invalid or "
+                              "onion)");
     case Kept::SpecialAddress:
         return QStringLiteral("at an address no server has (multicast, broadcast, link-local or reserved)");
     case Kept::OthersBlock:

@@ -69,7 +69,7 @@ struct Selection
 // Splits `rows` of `table` into those to ask about and those left alone.
 Selection select(const HostTable &table, const std::vector<qsizetype> &rows);
 
-// The reason in words, for one entry (the command line's verify NAME).
+// The reason in words, to follow "entries" or "an entry".
 QString reasonText(Kept kept);
 
 } // namespace VerifyScope
