@@ -121,25 +121,19 @@ constexpr size_t kParallelSortFrom = 32768;
 
 bool isOverrideAddress(QByteArrayView address)
 {
-    // INET6_ADDRSTRLEN with room for the NUL; anything longer is no address.
-    char text[48];
-    if (address.size() >= qsizetype(sizeof text))
-        return false;
-    std::memcpy(text, address.data(), size_t(address.size()));
-    text[address.size()] = '\0';
-
-    const auto v4Override = [](const std::uint8_t *b) {
+    const auto v4Override = [](const unsigned char *b) {
         return b[0] == 127 || (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0);
     };
-    in_addr v4;
-    if (::inet_pton(AF_INET, text, &v4) == 1)
-        return v4Override(reinterpret_cast<const std::uint8_t *>(&v4));
-    in6_addr v6;
-    if (::inet_pton(AF_INET6, text, &v6) != 1)
+    unsigned char bytes[16];
+    const int family = HostsFile::parseAddress(address, bytes);
+    if (family == AF_INET)
+        return v4Override(bytes);
+    if (family != AF_INET6)
         return false;
-    if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_LOOPBACK(&v6))
+    const auto *v6 = reinterpret_cast<const in6_addr *>(bytes);
+    if (IN6_IS_ADDR_UNSPECIFIED(v6) || IN6_IS_ADDR_LOOPBACK(v6))
         return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v4Override(v6.s6_addr + 12);
+    return IN6_IS_ADDR_V4MAPPED(v6) && v4Override(bytes + 12);
 }
 
 int compareNames(QByteArrayView a, QByteArrayView b)
@@ -472,10 +466,11 @@ qsizetype HostTable::findByPrefix(const QString &text)
     return m_current;
 }
 
-qsizetype HostTable::findHost(QByteArrayView name) const
+std::vector<qsizetype> HostTable::hostRows(QByteArrayView name, bool firstOnly) const
 {
+    std::vector<qsizetype> rows;
     if (name.isEmpty())
-        return -1;
+        return rows;
     // An entry's text begins with its name, followed by a blank or "#" when
     // more follows; those sort before any other byte a longer name would
     // have there, except a few that no server name holds.
@@ -483,30 +478,28 @@ qsizetype HostTable::findHost(QByteArrayView name) const
         const QByteArrayView text = nameBytes(i);
         if (!startsWithFolded(text, name))
             break;
-        if (entryAt(i).hostLength == std::uint32_t(name.size()))
-            return i;
-        if (uchar(text[name.size()]) > '#')
+        if (entryAt(i).hostLength == std::uint32_t(name.size())) {
+            rows.push_back(i);
+            if (firstOnly)
+                break;
+        } else if (uchar(text[name.size()]) > '#') {
             break;
+        }
     }
-    return -1;
+    return rows;
 }
 
 qsizetype HostTable::findByName(const QString &name)
 {
-    m_current = findHost(toFileText(name));
+    const std::vector<qsizetype> rows = hostRows(toFileText(name), true);
+    m_current = rows.empty() ? -1 : rows.front();
     return m_current;
 }
 
 std::vector<qsizetype> HostTable::rowsNamed(const QString &name) const
 {
     const QByteArray wanted = toFileText(name);
-    std::vector<qsizetype> rows;
-    if (const qsizetype first = findHost(wanted); first >= 0) {
-        for (qsizetype i = first; i < count() && startsWithFolded(nameBytes(i), wanted); ++i) {
-            if (entryAt(i).hostLength == std::uint32_t(wanted.size()))
-                rows.push_back(i);
-        }
-    }
+    std::vector<qsizetype> rows = hostRows(wanted, false);
     if (m_names.isEmpty() || !m_names.contains(folded(wanted)))
         return rows;
     // An alias: few entries have any, and a name is asked for rarely.

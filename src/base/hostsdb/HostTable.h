@@ -137,8 +137,9 @@ private:
     void sortEntries();
     qsizetype upperBound(QByteArrayView name) const;
     qsizetype lowerBound(QByteArrayView name) const;
-    // The first row whose own name is `name`, or -1.
-    qsizetype findHost(QByteArrayView name) const;
+    // The rows whose own name is `name`, in order; only the first of them
+    // when `firstOnly`.
+    std::vector<qsizetype> hostRows(QByteArrayView name, bool firstOnly) const;
     std::uint32_t store(QByteArrayView bytes);
     // Counts the aliases of an entry.
     void indexNames(const Entry &e, int delta);

@@ -34,16 +34,19 @@ size_t countLines(QByteArrayView text)
 
 } // namespace
 
-bool isAddress(QByteArrayView address)
+int parseAddress(QByteArrayView address, unsigned char (&bytes)[16])
 {
     // INET6_ADDRSTRLEN with room for the NUL; anything longer is no address.
     char text[48];
     if (address.isEmpty() || address.size() >= qsizetype(sizeof text))
-        return false;
+        return 0;
     std::memcpy(text, address.data(), size_t(address.size()));
     text[address.size()] = '\0';
-    unsigned char bytes[16];
-    return ::inet_pton(AF_INET, text, bytes) == 1 || ::inet_pton(AF_INET6, text, bytes) == 1;
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (::inet_pton(family, text, bytes) == 1)
+            return family;
+    }
+    return 0;
 }
 
 bool readEntry(QByteArrayView line, Fields *fields)

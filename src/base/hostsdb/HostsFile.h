@@ -45,8 +45,14 @@ struct Fields
 // False for a line that holds no entry.
 bool readEntry(QByteArrayView line, Fields *fields);
 
-// Whether `address` is an IPv4 or IPv6 address as inet_pton takes it.
-bool isAddress(QByteArrayView address);
+// The family of `address` as inet_pton takes it, AF_INET or AF_INET6, with
+// its bytes (4 or 16) in `bytes`; 0 when it is no address.
+int parseAddress(QByteArrayView address, unsigned char (&bytes)[16]);
+inline bool isAddress(QByteArrayView address)
+{
+    unsigned char bytes[16];
+    return parseAddress(address, bytes) != 0;
+}
 
 // The names of an entry's text (Fields::nameStart, nameLength): its name,
 // then its aliases, up to the first "#".

@@ -1,7 +1,9 @@
 #include "base/maintain/VerifyPass.h"
 
 #include "base/hostsdb/HostTable.h"
+#include "base/hostsdb/HostsFile.h"
 #include "base/maintain/ReportData.h"
+#include "base/platform/TextLines.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -18,15 +20,10 @@ bool sameAddress(const QString &a, const QString &b)
 {
     if (a == b)
         return true;
-    const QByteArray x = a.toLatin1();
-    const QByteArray y = b.toLatin1();
-    unsigned char xb[16], yb[16];
-    for (const int family : {AF_INET, AF_INET6}) {
-        if (::inet_pton(family, x.constData(), xb) == 1)
-            return ::inet_pton(family, y.constData(), yb) == 1 &&
-                   std::memcmp(xb, yb, family == AF_INET ? 4 : 16) == 0;
-    }
-    return false;
+    unsigned char x[16], y[16];
+    const int family = HostsFile::parseAddress(toFileText(a), x);
+    return family != 0 && HostsFile::parseAddress(toFileText(b), y) == family &&
+           std::memcmp(x, y, family == AF_INET ? 4 : 16) == 0;
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "base/platform/TextLines.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
 
@@ -138,20 +137,12 @@ bool isDnsName(QByteArrayView host)
 
 bool isSpecialAddress(QByteArrayView address)
 {
-    char text[48];
-    if (address.size() >= qsizetype(sizeof text))
-        return false;
-    std::memcpy(text, address.data(), size_t(address.size()));
-    text[address.size()] = '\0';
     unsigned char bytes[16];
-    if (::inet_pton(AF_INET, text, bytes) == 1)
-        return isSpecial(AF_INET, bytes);
-    if (::inet_pton(AF_INET6, text, bytes) != 1)
-        return false;
+    const int family = HostsFile::parseAddress(address, bytes);
     static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::memcmp(bytes, kMapped, sizeof kMapped) == 0)
+    if (family == AF_INET6 && std::memcmp(bytes, kMapped, sizeof kMapped) == 0)
         return isSpecial(AF_INET, bytes + 12);
-    return isSpecial(AF_INET6, bytes);
+    return family != 0 && isSpecial(family, bytes);
 }
 
 ForeignLines::ForeignLines(QByteArrayView fileText)
