@@ -6,11 +6,13 @@
 //   program had written it), no line of that file that is not an entry is
 //   lost or moved out of order, and the added server is there;
 // - verified against a name server that answers every name, what is written
-//   loads to the same table, and only the addresses changed.
+//   loads to the same table, and only the addresses changed;
+// - every line is read as the plain rules read it, byte by byte.
 
 #include "FuzzCheck.h"
 #include "base/hostsdb/HostsEdit.h"
 #include "base/hostsdb/HostsFile.h"
+#include "base/hostsdb/HostsLimits.h"
 #include "base/maintain/ReportData.h"
 #include "base/maintain/VerifyPass.h"
 #include "base/resolve/Resolver.h"
@@ -88,6 +90,39 @@ void change(HostTable &table, QByteArrayView choices)
     table.add(QStringLiteral("added.example.org"), QStringLiteral("192.0.2.2"));
 }
 
+// The reader's rules, one byte at a time, as the C library reads a line.
+bool plainEntry(QByteArrayView line, HostsFile::Fields *f)
+{
+    if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
+        return false;
+    const qsizetype hash = line.indexOf('#');
+    const QByteArrayView read = hash < 0 ? line : line.first(hash);
+    qsizetype at = 0;
+    const auto skip = [&](bool blanks) {
+        while (at < read.size() && HostsFile::isBlank(read[at]) == blanks)
+            ++at;
+    };
+    skip(true);
+    f->addressStart = at;
+    skip(false);
+    f->addressLength = at - f->addressStart;
+    skip(true);
+    f->nameStart = at;
+    skip(false);
+    f->hostLength = at - f->nameStart;
+    qsizetype shown = line.size();
+    while (shown > f->nameStart && HostsFile::isBlank(line[shown - 1]))
+        --shown;
+    f->nameLength = shown - f->nameStart;
+    return f->hostLength > 0 && HostsFile::isAddress(line.sliced(f->addressStart, f->addressLength));
+}
+
+bool sameFields(const HostsFile::Fields &a, const HostsFile::Fields &b)
+{
+    return a.addressStart == b.addressStart && a.addressLength == b.addressLength && a.nameStart == b.nameStart &&
+           a.nameLength == b.nameLength && a.hostLength == b.hostLength;
+}
+
 bool isEntry(QByteArrayView line)
 {
     HostsFile::Fields fields;
@@ -99,6 +134,13 @@ bool isEntry(QByteArrayView line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    for (QByteArrayView line : HostsEdit::splitLines(input)) {
+        HostsFile::Fields read, plain;
+        const bool entry = HostsFile::readEntry(line, &read);
+        FUZZ_CHECK(entry == plainEntry(line, &plain));
+        FUZZ_CHECK(!entry || sameFields(read, plain));
+    }
 
     HostTable table;
     table.reset(HostsFile::parse(input));

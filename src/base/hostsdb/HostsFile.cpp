@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <arpa/inet.h>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
@@ -34,19 +35,47 @@ size_t countLines(QByteArrayView text)
 
 } // namespace
 
+namespace {
+
+// inet_pton's IPv4 form, by hand: a million lines are read faster so. Four
+// decimal numbers up to 255, dot-separated, with no leading zeros.
+bool parseIpv4(QByteArrayView text, unsigned char *bytes)
+{
+    int octets = 0;
+    int value = -1; // -1: no digit yet in this number
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (value == 0)
+                return false; // a leading zero
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+            if (value > 255)
+                return false;
+        } else if (c == '.' && value >= 0 && octets < 3) {
+            bytes[octets++] = static_cast<unsigned char>(value);
+            value = -1;
+        } else {
+            return false;
+        }
+    }
+    if (value < 0 || octets != 3)
+        return false;
+    bytes[3] = static_cast<unsigned char>(value);
+    return true;
+}
+
+} // namespace
+
 int parseAddress(QByteArrayView address, unsigned char (&bytes)[16])
 {
+    if (parseIpv4(address, bytes))
+        return AF_INET;
     // INET6_ADDRSTRLEN with room for the NUL; anything longer is no address.
     char text[48];
     if (address.isEmpty() || address.size() >= qsizetype(sizeof text))
         return 0;
     std::memcpy(text, address.data(), size_t(address.size()));
     text[address.size()] = '\0';
-    for (const int family : {AF_INET, AF_INET6}) {
-        if (::inet_pton(family, text, bytes) == 1)
-            return family;
-    }
-    return 0;
+    return ::inet_pton(AF_INET6, text, bytes) == 1 ? AF_INET6 : 0;
 }
 
 bool readEntry(QByteArrayView line, Fields *fields)
@@ -56,20 +85,33 @@ bool readEntry(QByteArrayView line, Fields *fields)
     // table unsaveable. It stays in the file as it is.
     if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
         return false;
-    const qsizetype comment = line.indexOf('#');
-    const qsizetype end = comment < 0 ? line.size() : comment;
+    // "#" ends what is read; the address and the name are all that matter
+    // here, so it is looked for only as far as they go.
+    const qsizetype end = line.size();
+    const auto fieldEnd = [&](qsizetype at) {
+        // Every byte that ends a field is "#" (0x23) or below, and the bytes
+        // of a name or an address are almost all above: eight at a time
+        // are passed over while none of them is that low.
+        constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+        for (std::uint64_t word; at + 8 <= end; at += 8) {
+            std::memcpy(&word, line.data() + at, 8);
+            if (((word - kOnes * 0x24) & ~word & kHighs) != 0)
+                break;
+        }
+        while (at < end && line[at] != '#' && !isBlank(line[at]))
+            ++at;
+        return at;
+    };
     qsizetype at = 0;
     while (at < end && isBlank(line[at]))
         ++at;
     const qsizetype addressStart = at;
-    while (at < end && !isBlank(line[at]))
-        ++at;
+    at = fieldEnd(at);
     const qsizetype addressEnd = at;
     while (at < end && isBlank(line[at]))
         ++at;
     const qsizetype nameStart = at;
-    while (at < end && !isBlank(line[at]))
-        ++at;
+    at = fieldEnd(at);
     const qsizetype hostLength = at - nameStart;
     if (hostLength == 0 || !isAddress(line.sliced(addressStart, addressEnd - addressStart)))
         return false;
