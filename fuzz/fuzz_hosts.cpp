@@ -47,12 +47,17 @@ public:
     {
         const QString address =
             family == AddressFamily::V6 ? QStringLiteral("2001:db8::7") : QStringLiteral("192.0.2.7");
-        QMetaObject::invokeMethod(context ? context : this, [done, address] { done({address, {address}}); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context ? context : this,
+            [done, address] {
+                done({address, {address}});
+            },
+            Qt::QueuedConnection);
     }
     void GetHostByIP(const QString &, QObject *context, Callback done) override
     {
-        QMetaObject::invokeMethod(context ? context : this, [done] { done({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context ? context : this, [done] { done({}); }, Qt::QueuedConnection);
     }
     void cancelAll() override {}
     int inFlight() const override { return 0; }
@@ -119,8 +124,8 @@ bool plainEntry(QByteArrayView line, HostsFile::Fields *f)
 
 bool sameFields(const HostsFile::Fields &a, const HostsFile::Fields &b)
 {
-    return a.addressStart == b.addressStart && a.addressLength == b.addressLength && a.nameStart == b.nameStart &&
-           a.nameLength == b.nameLength && a.hostLength == b.hostLength;
+    return a.addressStart == b.addressStart && a.addressLength == b.addressLength &&
+           a.nameStart == b.nameStart && a.nameLength == b.nameLength && a.hostLength == b.hostLength;
 }
 
 bool isEntry(QByteArrayView line)

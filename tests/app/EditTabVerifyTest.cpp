@@ -417,9 +417,10 @@ TEST_F(VerifyFixture, ANameServerThatDoesNotAnswerStopsVerifyAllWithOneMessage)
     EXPECT_EQ(window->report().sum(), 2);
     EXPECT_EQ(window->panel2(), "Stopped: the name server did not answer");
     ASSERT_EQ(prompter.boxes().size(), 2); // the confirmation, then the message
-    EXPECT_EQ(prompter.boxes().last().text,
-              "The name server did not answer (Timeout while contacting DNS servers). The command was stopped; "
-              "no server was taken for unknown.");
+    EXPECT_EQ(
+        prompter.boxes().last().text,
+        "The name server did not answer (Timeout while contacting DNS servers). The command was stopped; "
+        "no server was taken for unknown.");
     EXPECT_TRUE(inPlace());
     EXPECT_EQ(dialog(), nullptr);
     expectUnlocked(false);

@@ -230,9 +230,10 @@ TEST_F(CommandLine, VerifyNamedEntriesRewritesTheMovedOneInItsPlace)
     EXPECT_EQ(run.out, "not found nosuch.example.org\n"
                        "changed moved.example.org 192.0.2.5 -> 192.0.2.50\n"
                        "Servers verified: 1, Servers changed: 1, Servers not found: 1\n");
-    EXPECT_EQ(run.err, "kestrix: nosuch.example.org is not in the hosts file\n"
-                       "kestrix: ads.example.com (0.0.0.0) is not looked up: an entry kept on purpose at 0.0.0.0, "
-                       ":: or a loopback address\n");
+    EXPECT_EQ(run.err,
+              "kestrix: nosuch.example.org is not in the hosts file\n"
+              "kestrix: ads.example.com (0.0.0.0) is not looked up: an entry kept on purpose at 0.0.0.0, "
+              ":: or a loopback address\n");
     EXPECT_EQ(run.status, 2);
     QByteArray expected = kHosts;
     expected.replace("192.0.2.5 moved", "192.0.2.50 moved");
@@ -269,7 +270,8 @@ TEST_P(StockFiles, VerifyAllRewritesOnlyWhatDnsOwns)
     if (!writtenAnew) {
         expected.replace("192.0.2.10 www.example.org", "192.0.2.251 www.example.org")
             .replace("2001:db8::20 v6.example.org", "2001:db8::251 v6.example.org")
-            .replace("192.0.2.12\tdb.example.org\tdb # database", "192.0.2.251\tdb.example.org\tdb # database");
+            .replace("192.0.2.12\tdb.example.org\tdb # database",
+                     "192.0.2.251\tdb.example.org\tdb # database");
     }
     EXPECT_EQ(readFile(hostsPath()), expected);
     for (const QString &asked : dns.askedNames())
@@ -319,7 +321,8 @@ TEST_F(CommandLine, NameServersThatDoNotAnswerEndWithFourInSeconds)
             const std::string what = server.what + (" " + command.first()).toStdString();
             EXPECT_EQ(run.status, 4) << what;
             EXPECT_LT(took.elapsed(), 25000) << what;
-            EXPECT_TRUE(run.err.contains("the name servers did not answer (")) << what << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains("the name servers did not answer ("))
+                << what << run.err.toStdString();
             EXPECT_FALSE(run.out.contains("not found ")) << what;
             EXPECT_TRUE(run.out.contains("unanswered ")) << what;
             EXPECT_EQ(readFile(hostsPath()), many) << what;
@@ -331,17 +334,19 @@ TEST_F(CommandLine, NameServersThatDoNotAnswerEndWithFourInSeconds)
 // typed or from a bookmark.
 TEST_F(CommandLine, InternationalNamesAreAskedAndWrittenInAsciiForm)
 {
-    DnsServer dns({"address=/xn--bcher-kva.example.org/192.0.2.44",
-                   "address=/xn--mnchen-3ya.example.org/192.0.2.45"});
+    DnsServer dns(
+        {"address=/xn--bcher-kva.example.org/192.0.2.44", "address=/xn--mnchen-3ya.example.org/192.0.2.45"});
     useDns(dns);
-    const Outcome added = kestrix({"add", QString::fromUtf8("https://b\xc3\xbc" "cher.example.org/x")});
+    const Outcome added = kestrix({"add", QString::fromUtf8("https://b\xc3\xbc"
+                                                            "cher.example.org/x")});
     EXPECT_EQ(added.status, 0) << added.err.toStdString();
     const QString bookmarks = path("bookmarks.html");
     writeFile(bookmarks, "<DL><p>\n<DT><A HREF=\"http://m\xc3\xbcnchen.example.org/\">M</A>\n</DL>\n");
     const Outcome imported = kestrix({"import", bookmarks});
     EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
-    EXPECT_TRUE(readFile(hostsPath()).endsWith("192.0.2.44 xn--bcher-kva.example.org\n"
-                                               "192.0.2.45 xn--mnchen-3ya.example.org\n"))
+    EXPECT_TRUE(readFile(hostsPath())
+                    .endsWith("192.0.2.44 xn--bcher-kva.example.org\n"
+                              "192.0.2.45 xn--mnchen-3ya.example.org\n"))
         << readFile(hostsPath()).toStdString();
 }
 

@@ -417,7 +417,15 @@ TEST_F(HostsHelperTest, FollowsASymlinkOnlyWhereRootAloneCanChangeIt)
               "was written\n");
     EXPECT_EQ(readFile(secret), "root alone\n");
 
-    // A link that root alone could have made is followed, and stays a link.
+    // A link that root alone could have made is followed, and stays a link;
+    // that takes a test directory that lies in places root alone may change.
+    for (QString dir = kDir; dir != QStringLiteral("/"); dir = QFileInfo(dir).path()) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0) << dir.toStdString();
+        if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            GTEST_SKIP() << "the build tree lies in " << dir.toStdString()
+                         << ", which others than root may change";
+    }
     ASSERT_TRUE(QFile::remove(path("hosts")));
     ASSERT_TRUE(QDir(kDir).mkdir("real"));
     writeFile(path("real/hosts"), "127.0.0.1 old\n");

@@ -70,9 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"addresses_inet_pton_refuses",
                 "fe80::1%lo0 a\n123.123.123 b\n1.2.3.4.5 c\n1::2::3 d\n3.3.3.333 e\n010.1.1.1 f\n0x7f.1 g\n",
                 {}},
-        Reading{"hash_ends_the_line_anywhere", "10.0.0.1 host#comment\n10.0.0.2#c x\n", {"host#comment/10.0.0.1"}},
+        Reading{"hash_ends_the_line_anywhere",
+                "10.0.0.1 host#comment\n10.0.0.2#c x\n",
+                {"host#comment/10.0.0.1"}},
         // A byte-order mark is no blank: a line behind one holds no address.
-        Reading{"byte_order_mark", "\xEF\xBB\xBF# note\n\xEF\xBB\xBF" "10.0.0.1 a\n10.0.0.2 b\n", {"b/10.0.0.2"}},
+        Reading{"byte_order_mark",
+                "\xEF\xBB\xBF# note\n\xEF\xBB\xBF"
+                "10.0.0.1 a\n10.0.0.2 b\n",
+                {"b/10.0.0.2"}},
         Reading{"tab_separates", "127.0.0.1\tlocalhost\n", {"localhost/127.0.0.1"}},
         Reading{"tabs_and_blanks_in_front_of_name",
                 "::1 \t  localhost ip6-localhost\n",

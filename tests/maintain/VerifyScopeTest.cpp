@@ -1,6 +1,7 @@
+#include "base/maintain/VerifyScope.h"
+
 #include "base/hostsdb/HostTable.h"
 #include "base/hostsdb/HostsFile.h"
-#include "base/maintain/VerifyScope.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -15,12 +16,23 @@ TEST(VerifyScope, TellsTheNamesDnsOwns)
         const char *name;
         bool dns;
     } cases[] = {
-        {"www.example.org", true},   {"www.example.org.", true},  {"xn--bcher-kva.example", true},
-        {"nas", false},              {"nas.", false},             {"localhost", false},
-        {"www.localhost", false},    {"printer.local", false},    {"PRINTER.LOCAL.", false},
-        {"box.home.arpa", false},    {"home.arpa", false},        {"x.invalid", false},
-        {"abc.onion", false},        {"localhost.example.org", true}, {"mylocal.example", true},
-        {"notlocal", false},         {"a.notlocal", true},
+        {"www.example.org", true},
+        {"www.example.org.", true},
+        {"xn--bcher-kva.example", true},
+        {"nas", false},
+        {"nas.", false},
+        {"localhost", false},
+        {"www.localhost", false},
+        {"printer.local", false},
+        {"PRINTER.LOCAL.", false},
+        {"box.home.arpa", false},
+        {"home.arpa", false},
+        {"x.invalid", false},
+        {"abc.onion", false},
+        {"localhost.example.org", true},
+        {"mylocal.example", true},
+        {"notlocal", false},
+        {"a.notlocal", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(VerifyScope::isDnsName(c.name), c.dns) << c.name;
@@ -33,17 +45,38 @@ TEST(VerifyScope, TellsAddressesNoServerHas)
         const char *address;
         bool special;
     } cases[] = {
-        {"0.0.0.0", true},          {"0.1.2.3", true},         {"127.0.1.1", true},
-        {"169.254.0.1", true},      {"224.0.0.251", true},     {"239.255.255.250", true},
-        {"240.0.0.1", true},        {"255.255.255.255", true}, {"::", true},
-        {"::1", true},              {"fe00::0", true},         {"fe80::1", true},
-        {"fec0::1", true},          {"ff00::0", true},         {"ff02::2", true},
-        {"100::1", true},           {"::ffff:169.254.0.1", true},
-        {"10.0.0.1", false},        {"172.17.0.2", false},     {"192.168.1.1", false},
-        {"192.0.2.1", false},       {"198.51.100.1", false},   {"169.253.255.255", false},
-        {"223.255.255.255", false}, {"2001:db8::1", false},    {"fd00::1", false},
-        {"febf::1", true},          {"fdff::1", false},        {"100:0:0:1::1", false},
-        {"::ffff:192.0.2.1", false}, {"not an address", false},
+        {"0.0.0.0", true},
+        {"0.1.2.3", true},
+        {"127.0.1.1", true},
+        {"169.254.0.1", true},
+        {"224.0.0.251", true},
+        {"239.255.255.250", true},
+        {"240.0.0.1", true},
+        {"255.255.255.255", true},
+        {"::", true},
+        {"::1", true},
+        {"::2", false},
+        {"fe00::0", true},
+        {"fe80::1", true},
+        {"fec0::1", true},
+        {"ff00::0", true},
+        {"ff02::2", true},
+        {"100::1", true},
+        {"::ffff:169.254.0.1", true},
+        {"10.0.0.1", false},
+        {"172.17.0.2", false},
+        {"192.168.1.1", false},
+        {"192.0.2.1", false},
+        {"198.51.100.1", false},
+        {"169.253.255.255", false},
+        {"223.255.255.255", false},
+        {"2001:db8::1", false},
+        {"fd00::1", false},
+        {"febf::1", true},
+        {"fdff::1", false},
+        {"100:0:0:1::1", false},
+        {"::ffff:192.0.2.1", false},
+        {"not an address", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(VerifyScope::isSpecialAddress(c.address), c.special) << c.address;
@@ -52,22 +85,22 @@ TEST(VerifyScope, TellsAddressesNoServerHas)
 // The blocks other programs mark, as their own tools write them.
 TEST(VerifyScope, FindsTheBlocksOfOtherPrograms)
 {
-    const QByteArray file = "10.0.0.1 a.example.org\n"                    // 0
-                            "# BEGIN ANSIBLE MANAGED BLOCK web\n"         // 1
-                            "10.0.0.2 b.example.org\n"                    // 2
-                            "# END ANSIBLE MANAGED BLOCK web\n"           // 3
-                            "10.0.0.3 c.example.org\n"                    // 4
-                            "## vagrant-hostmanager-start id: 1234\n"     // 5
-                            "10.0.0.4 d.example.org\n"                    // 6
-                            "\n"                                          // 7
-                            "10.0.0.5 e.example.org\n"                    // 8
-                            "## vagrant-hostmanager-end\n"                // 9
-                            "# profile.off dev\n"                         // 10
-                            "# 10.0.0.6 f.example.org\n"                  // 11
-                            "# end\n"                                     // 12
-                            "10.0.0.7 g.example.org\n"                    // 13
-                            "  # Added by Docker Desktop  \r\n"           // 14
-                            "10.0.0.8 h.example.org\n";                   // 15, never closed
+    const QByteArray file = "10.0.0.1 a.example.org\n"                // 0
+                            "# BEGIN ANSIBLE MANAGED BLOCK web\n"     // 1
+                            "10.0.0.2 b.example.org\n"                // 2
+                            "# END ANSIBLE MANAGED BLOCK web\n"       // 3
+                            "10.0.0.3 c.example.org\n"                // 4
+                            "## vagrant-hostmanager-start id: 1234\n" // 5
+                            "10.0.0.4 d.example.org\n"                // 6
+                            "\n"                                      // 7
+                            "10.0.0.5 e.example.org\n"                // 8
+                            "## vagrant-hostmanager-end\n"            // 9
+                            "# profile.off dev\n"                     // 10
+                            "# 10.0.0.6 f.example.org\n"              // 11
+                            "# end\n"                                 // 12
+                            "10.0.0.7 g.example.org\n"                // 13
+                            "  # Added by Docker Desktop  \r\n"       // 14
+                            "10.0.0.8 h.example.org\n";               // 15, never closed
     const VerifyScope::ForeignLines foreign(file);
     EXPECT_FALSE(foreign.wholeFile());
     const std::set<std::uint32_t> inside{1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15};

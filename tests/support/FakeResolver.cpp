@@ -9,7 +9,8 @@ void FakeResolver::GetIPByHost(const QString &name, AddressFamily family, QObjec
 {
     asked.append(name);
     if (unanswered.contains(name.toLower())) {
-        queue(name, context, std::move(done), {{}, {}, true, QStringLiteral("Timeout while contacting DNS servers")});
+        queue(name, context, std::move(done),
+              {{}, {}, true, QStringLiteral("Timeout while contacting DNS servers")});
         return;
     }
     QStringList all = addressesOf.value(name.toLower());

@@ -444,7 +444,8 @@ void Run::add()
     QObject::connect(&pass, &AddPass::notFound,
                      [this](const QString &name) { tell(Result::NotFound, name); });
     pass.setNoAnswerLimit(kNoAnswersInRow);
-    QObject::connect(&pass, &AddPass::noAnswer, [this](const QString &name) { tell(Result::NoAnswer, name); });
+    QObject::connect(&pass, &AddPass::noAnswer,
+                     [this](const QString &name) { tell(Result::NoAnswer, name); });
     pass.start(lines, findDns ? AddPass::Mode::FindDns : AddPass::Mode::FindIp, m_inFlight);
     waitWhile([&pass] { return pass.isRunning(); });
     if (pass.stoppedForNoAnswer())

@@ -23,8 +23,8 @@ void LookupPass::run(Items items, int inFlight)
             starting(i);
         emit itemStarted(i, total, nameOf(i));
     };
-    steps.apply = [this, total, nameOf = items.nameOf, apply = std::move(items.apply)](
-                      qsizetype i, const LookupAnswer &answer) {
+    steps.apply = [this, total, nameOf = items.nameOf,
+                   apply = std::move(items.apply)](qsizetype i, const LookupAnswer &answer) {
         if (!answer.noAnswer) {
             m_noAnswersInRow = 0;
             apply(i, answer);

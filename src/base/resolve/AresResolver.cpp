@@ -203,9 +203,8 @@ std::unique_ptr<AresResolver> AresResolver::create(const Options &options, QStri
     opts.ndomains = 0;
     // The receive buffer is set where the sockets are opened (openSocket):
     // c-ares applies its own socket options only to sockets it opens itself.
-    const int mask =
-        ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES | ARES_OPT_RESOLVCONF |
-        ARES_OPT_DOMAINS;
+    const int mask = ARES_OPT_SOCK_STATE_CB | ARES_OPT_LOOKUPS | ARES_OPT_TIMEOUTMS | ARES_OPT_TRIES |
+                     ARES_OPT_RESOLVCONF | ARES_OPT_DOMAINS;
     const int rc = ares_init_options(&self->m_channel, &opts, mask);
     if (rc != ARES_SUCCESS) {
         self->m_channel = nullptr;

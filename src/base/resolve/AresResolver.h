@@ -87,13 +87,13 @@ private:
         QPointer<QObject> context;
         bool hasContext = false;
         Callback done;
-        QString name; // set by GetIPByHost only
+        QString name;                              // set by GetIPByHost only
         AddressFamily family = AddressFamily::Any; // Any: asked again for AAAA when there is no A
-        bool triedV6 = false; // the queries in hand are for AAAA
-        bool onWire = false;   // sent, and counted in m_onWire
-        bool finished = false; // its answer waits in m_ready
-        int tries = 0;         // queries sent for the current address family
-        int live = 0;          // of those, the ones c-ares has not ended
+        bool triedV6 = false;                      // the queries in hand are for AAAA
+        bool onWire = false;                       // sent, and counted in m_onWire
+        bool finished = false;                     // its answer waits in m_ready
+        int tries = 0;                             // queries sent for the current address family
+        int live = 0;                              // of those, the ones c-ares has not ended
         qint64 firstSentAt = 0;
     };
     // A query watched for loss.

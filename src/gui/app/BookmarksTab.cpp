@@ -239,14 +239,10 @@ void BookmarksTab::end(bool stopped)
     if (!stopped)
         m_host.setPanel2(
             QStringLiteral("Done! %1 bookmarks added to the Hosts file").arg(m_pass->addedCount()));
-    if (m_pass->stoppedForNoAnswer()) {
-        unlock(true);
-        m_progress->close();
-        m_host.tellNoAnswer(m_pass->trouble());
-        return;
-    }
     unlock(true);
     m_progress->close();
+    if (m_pass->stoppedForNoAnswer())
+        m_host.tellNoAnswer(m_pass->trouble());
 }
 
 void BookmarksTab::unlock(bool passRan)
