@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <strings.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrix {
@@ -65,6 +67,11 @@ bool FileIdentity::operator==(const FileIdentity &other) const
 }
 
 namespace {
+
+// How long after a swap the file handed back is looked at once more: a
+// writer that opened it just before writes within that time, even on a busy
+// machine, and a save is not held up noticeably.
+constexpr std::chrono::milliseconds kSettleGrace{20};
 
 FileSystemCalls &defaultCalls()
 {
@@ -610,15 +617,25 @@ private:
     // After the swap: the file handed back must be the expected one, or that
     // one with lines appended, which go on the end of ours, now in place, as
     // long as it grows. kFileChanged when it is another.
+    //
+    // A writer that opened the old file just before the swap may write to it
+    // a moment later; once the file is as expected it is looked at once more
+    // after kSettleGrace, so that such a line is not lost with it.
     int settle(const std::string &target, const std::string &replacedPath, ino_t ours)
     {
         constexpr int kMostLooks = 100;
+        bool graced = false;
         for (int look = 0; look < kMostLooks; ++look) {
             FileIdentity replaced;
             if (const int e = stateOf(replacedPath, &replaced, nullptr))
                 return e;
-            if (sameBytes(replaced, m_expected))
-                return 0;
+            if (sameBytes(replaced, m_expected)) {
+                if (graced)
+                    return 0;
+                graced = true;
+                std::this_thread::sleep_for(kSettleGrace);
+                continue;
+            }
             std::string content;
             if (const int e = stateOf(replacedPath, &replaced, &content))
                 return e;
