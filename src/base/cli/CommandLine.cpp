@@ -471,13 +471,10 @@ void Run::verify()
         }
         std::sort(named.begin(), named.end());
         named.erase(std::unique(named.begin(), named.end()), named.end());
-        selection = pass.select(named);
-        const VerifyScope::ForeignLines foreign(m_hosts.fileText());
-        for (const qsizetype row : named) {
-            if (const auto kept = VerifyScope::whyKept(m_hosts, foreign, row))
-                warn(QStringLiteral("%1 (%2) is not looked up: an entry %3")
-                         .arg(m_hosts.host(row), m_hosts.address(row), VerifyScope::reasonText(*kept)));
-        }
+        selection = VerifyScope::select(m_hosts, named, [this](qsizetype row, VerifyScope::Kept kept) {
+            warn(QStringLiteral("%1 (%2) is not looked up: an entry %3")
+                     .arg(m_hosts.host(row), m_hosts.address(row), VerifyScope::reasonText(kept)));
+        });
     }
     if (m_options.all)
         tellKept(selection.kept);

@@ -20,6 +20,7 @@ void AddPass::start(QStringList lines, Mode mode, int inFlight)
     m_names.clear();
     for (const QString &line : lines)
         m_names << ServerNameOf(line);
+    m_knownWhenAsked.assign(size_t(m_names.size()), false);
     const int lineCount = int(m_names.size());
     Items items;
     items.total = lineCount;
@@ -30,9 +31,9 @@ void AddPass::start(QStringList lines, Mode mode, int inFlight)
             emit lineStarted(int(i) + 1, lineCount, m_names.at(i));
     };
     items.ask = [this](qsizetype i, QObject *context, Resolver::Callback done) {
-        return ask(m_names.at(i), context, std::move(done));
+        return ask(i, context, std::move(done));
     };
-    items.apply = [this](qsizetype i, const LookupAnswer &answer) { apply(m_names.at(i), answer); };
+    items.apply = [this](qsizetype i, const LookupAnswer &answer) { apply(i, answer); };
     run(std::move(items), inFlight);
 }
 
@@ -41,10 +42,15 @@ bool AddPass::isKnown(const QString &name)
     return m_mode == Mode::FindDns ? m_hosts.FindIpInHosts(name) >= 0 : m_hosts.knowsName(name);
 }
 
-bool AddPass::ask(const QString &name, QObject *context, Resolver::Callback done)
+bool AddPass::ask(qsizetype item, QObject *context, Resolver::Callback done)
 {
-    if (name.isEmpty() || isKnown(name))
+    const QString &name = m_names.at(item);
+    if (name.isEmpty())
         return false;
+    if (isKnown(name)) {
+        m_knownWhenAsked[size_t(item)] = true;
+        return false;
+    }
     if (m_mode == Mode::FindDns) {
         resolver().GetHostByIP(name, context, std::move(done));
         return true;
@@ -57,11 +63,13 @@ bool AddPass::ask(const QString &name, QObject *context, Resolver::Callback done
     return true;
 }
 
-void AddPass::apply(const QString &name, const LookupAnswer &answer)
+void AddPass::apply(qsizetype item, const LookupAnswer &answer)
 {
+    const QString &name = m_names.at(item);
     if (name.isEmpty())
         return;
-    if (isKnown(name)) {
+    // Known when asked, or learnt from an earlier line since.
+    if (m_knownWhenAsked[size_t(item)] || isKnown(name)) {
         emit alreadyKnown(name);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace kestrix {
 
@@ -43,12 +44,15 @@ signals:
 
 private:
     bool isKnown(const QString &name);
-    bool ask(const QString &name, QObject *context, Resolver::Callback done);
-    void apply(const QString &name, const LookupAnswer &answer);
+    bool ask(qsizetype item, QObject *context, Resolver::Callback done);
+    void apply(qsizetype item, const LookupAnswer &answer);
 
     HostTable &m_hosts;
     ReportData &m_report;
     QStringList m_names; // the lines, cut to their servers
+    // Lines whose server the table knew when their turn to be asked came:
+    // no look-up went out, and the table need not be searched again.
+    std::vector<bool> m_knownWhenAsked;
     Mode m_mode = Mode::FindIp;
 };
 

@@ -201,16 +201,20 @@ std::optional<Kept> whyKept(const HostTable &table, const ForeignLines &foreign,
     return std::nullopt;
 }
 
-Selection select(const HostTable &table, const std::vector<qsizetype> &rows)
+Selection select(const HostTable &table, const std::vector<qsizetype> &rows,
+                 const std::function<void(qsizetype row, Kept kept)> &onKept)
 {
     const ForeignLines foreign(table.fileText());
     Selection out;
     out.asked.reserve(rows.size());
     for (const qsizetype row : rows) {
-        if (const auto kept = whyKept(table, foreign, row))
+        if (const auto kept = whyKept(table, foreign, row)) {
             ++out.kept[size_t(*kept)];
-        else
+            if (onKept)
+                onKept(row, *kept);
+        } else {
             out.asked.push_back(row);
+        }
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -66,8 +67,10 @@ struct Selection
     KeptCounts kept{};
 };
 
-// Splits `rows` of `table` into those to ask about and those left alone.
-Selection select(const HostTable &table, const std::vector<qsizetype> &rows);
+// Splits `rows` of `table` into those to ask about and those left alone;
+// `onKept`, when given, hears of each row left alone and why.
+Selection select(const HostTable &table, const std::vector<qsizetype> &rows,
+                 const std::function<void(qsizetype row, Kept kept)> &onKept = {});
 
 // The reason in words, to follow "entries" or "an entry".
 QString reasonText(Kept kept);
