@@ -21,12 +21,6 @@ protected:
         window->setWindowState(window->windowState() | Qt::WindowMinimized);
         QCoreApplication::processEvents();
     }
-
-    void closeMenu()
-    {
-        ui().mnuPopup->hide();
-        QCoreApplication::processEvents();
-    }
 };
 
 TEST_F(Tray, MinimiseHidesTheWindowAndAddsTheIcon)
@@ -54,22 +48,30 @@ TEST_F(Tray, LeftClicksBringTheWindowBack)
     }
 }
 
-TEST_F(Tray, RightClickOpensTheMenuOnlyWhileMinimised)
+// The tray draws the menu itself (a StatusNotifierItem host from what the
+// icon exports, an XEmbed tray through Qt): the icon carries it.
+TEST_F(Tray, TheIconCarriesTheMenuWhichACommandLeavesEnabled)
 {
     showWindow();
-    minimise();
-    emit tray.clicked(TrayIcon::Click::Right);
-    EXPECT_TRUE(ui().mnuPopup->isVisible());
+    ASSERT_EQ(tray.menu, ui().mnuPopup);
     EXPECT_EQ(ui().mnuPopup->defaultAction(), ui().mnuOpen);
     EXPECT_FALSE(ui().mnuSave->isEnabled());
     EXPECT_FALSE(ui().mnuReport->isEnabled());
-    closeMenu();
 
+    // A command disables the window and its own items, not the menu.
+    window->setEnabled(false);
+    EXPECT_TRUE(ui().mnuPopup->isEnabled());
+    window->setEnabled(true);
+
+    minimise();
+    emit tray.clicked(TrayIcon::Click::Right);
+    EXPECT_FALSE(ui().mnuPopup->isVisible()) << "opened by the tray, never a second time by the window";
     ui().mnuOpen->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
-    emit tray.clicked(TrayIcon::Click::Right);
-    EXPECT_FALSE(ui().mnuPopup->isVisible());
+
+    window.reset();
+    EXPECT_EQ(tray.menu, nullptr) << "the icon does not outlive its menu";
 }
 
 TEST_F(Tray, MenuExitRunsTheExitPath)

@@ -21,12 +21,14 @@ public:
     void show(const QIcon &icon, const QString &tip) override;
     void modify(const QIcon &icon, const QString &tip) override;
     void remove() override { shown = false; }
+    void setMenu(QMenu *m) override { menu = m; }
 
     bool available = true;
     bool shown = false;
     int shows = 0;
     QIcon icon;
     QString tip;
+    QMenu *menu = nullptr;
     // Every picture and tip the icon has shown, in order.
     QList<qint64> iconHistory;
     QStringList tipHistory;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/app/frmMain.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
@@ -69,7 +71,13 @@ struct WindowControls
         find(cmdExplorer, "cmdExplorer");
         find(cmdNetscape, "cmdNetscape");
         find(lstBookmarks, "lstBookmarks");
-        find(mnuPopup, "mnuPopup");
+        // The tray's menu is the window's, though not its child.
+        const auto *main = qobject_cast<const frmMain *>(window);
+        mnuPopup = main ? main->trayMenu() : nullptr;
+        EXPECT_NE(mnuPopup, nullptr) << "mnuPopup";
+        if (!mnuPopup)
+            return;
+        m_window = mnuPopup;
         find(mnuOpen, "mnuOpen");
         find(mnuSave, "mnuSave");
         find(mnuReport, "mnuReport");

@@ -68,6 +68,8 @@ void AddTab::setupUi(const Placer &tab)
     txtHostName->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtHostName->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtHostName->setTabChangesFocus(true);
+    // Named by its prompt, whichever of the two it shows.
+    lblHostName->setBuddy(txtHostName);
     txtBckHostName = tab.at(named(new QPlainTextEdit(this), "txtBckHostName"), 120, 1800, 3492, 288);
     txtBckHostName->hide();
     cmdOK = tab.at(

@@ -33,8 +33,8 @@ void BookmarksTab::setupUi(const Placer &tab)
     int grown = 0; // how far the last frame grew
     const auto bookmarkFrame = [&](const char *frameName, const QString &caption, int frameTop,
                                    const char *labelName, const QString &prompt, const char *textName,
-                                   const char *browseName, const char *pictureName, const QColor &colour,
-                                   QLineEdit *&text, QToolButton *&browse) {
+                                   const char *browseName, const QString &browseWhat, const char *pictureName,
+                                   const QColor &colour, QLineEdit *&text, QToolButton *&browse) {
         auto *frame = tab.at(named(new QGroupBox(caption, this), frameName), 120, frameTop, 4692, 972);
         // This desktop draws the frame's title above its line, not on it: the
         // prompt goes below the line, and what follows it further down, in a
@@ -48,6 +48,11 @@ void BookmarksTab::setupUi(const Placer &tab)
         browse = inFrame.at(named(new QToolButton(frame), browseName, QStringLiteral("Browse")), 4080, 480,
                             492, 375);
         browse->setIcon(Icons::folder());
+        // A picture button, and both have the tip "Browse": a screen reader
+        // would take the frame's title for a name and give both one description.
+        browse->setAccessibleName(browseWhat);
+        browse->setAccessibleDescription(browseWhat);
+        label->setBuddy(text);
         QLabel *picture = inFrame.at(named(new QLabel(frame), pictureName), 120, 420, 432, 432);
         picture->setPixmap(Icons::browser(colour, std::min(picture->width(), picture->height())));
         frame->resize(frame->width(), frame->height() + drop);
@@ -56,10 +61,12 @@ void BookmarksTab::setupUi(const Placer &tab)
     };
     Frame3 = bookmarkFrame("Frame3", QStringLiteral("Internet Explorer"), 480, "lblExplorer",
                            QStringLiteral("Enter location of the Bookmark directory:"), "txtExplorer",
-                           "cmdExplorer", "Picture3", QColor(0x20, 0x60, 0xc0), txtExplorer, cmdExplorer);
+                           "cmdExplorer", QStringLiteral("Browse for the favourites folder"), "Picture3",
+                           QColor(0x20, 0x60, 0xc0), txtExplorer, cmdExplorer);
     Frame4 = bookmarkFrame("Frame4", QStringLiteral("Netscape Navigator"), 1680, "lblNetscape",
                            QStringLiteral("Enter path of the Bookmark.htm file:"), "txtNetscape",
-                           "cmdNetscape", "Picture2", QColor(0x10, 0x80, 0x70), txtNetscape, cmdNetscape);
+                           "cmdNetscape", QStringLiteral("Browse for the bookmark file"), "Picture2",
+                           QColor(0x10, 0x80, 0x70), txtNetscape, cmdNetscape);
     cmdScanBookmarks = tab.at(button(this, "cmdScanBookmarks", QStringLiteral("S&can"),
                                      QStringLiteral("Finds Ip addresses of your bookmarks")),
                               3600, 2760, 1095, 375);

@@ -35,6 +35,8 @@ public:
     // before Apply.
     virtual bool backgroundMode() const = 0;
     virtual bool alwaysOnTop() const = 0;
+    // The desktop shows a system tray now; without one nothing is hidden.
+    virtual bool hasTray() const = 0;
     // Every network command asks this first: true when the line is up;
     // otherwise the user is offered to connect and the command must end.
     virtual bool ConfirmConnected() = 0;

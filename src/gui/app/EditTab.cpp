@@ -27,6 +27,7 @@ void EditTab::setupUi(const Placer &tab)
 {
     lstDns = tab.at(named(new UniformListView(this), "lstDns"), 240, 480, 3252, 2544);
     lstDns->setModel(&m_host.hostTable());
+    lstDns->setAccessibleName(QStringLiteral("Servers in the Hosts database"));
     lstDns->setUniformItemSizes(true);
     lstDns->setSelectionMode(QAbstractItemView::MultiSelection);
     lstDns->setEditTriggers(QAbstractItemView::NoEditTriggers);

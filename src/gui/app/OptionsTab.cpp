@@ -6,12 +6,14 @@
 #include "base/platform/Registry.h"
 #include "base/platform/SettingsWriter.h"
 #include "gui/app/CommandHost.h"
+#include "gui/platform/WindowSystem.h"
 #include "gui/widgets/Layout.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -52,8 +54,36 @@ void OptionsTab::setupUi(const Placer &tab)
                3720, 600, 1095, 375);
     cmdApply->setEnabled(false);
     cmdApply->setAutoDefault(false);
+    // Said only where one of the first two boxes can do nothing; the boxes
+    // still keep their choice for a desktop that can.
+    lblLimits = top.at(named(new QLabel(Frame2), "lblLimits"), 120, 2400, 3255, 200);
+    lblLimits->setWordWrap(true);
+    showDesktopLimits();
     fitToContents(Frame2);
     connectSignals();
+}
+
+void OptionsTab::showDesktopLimits()
+{
+    QStringList limits;
+    if (!WindowSystem::keepsWindowsAbove())
+        limits << QStringLiteral("Wayland keeps no window above the others.");
+    if (!m_host.hasTray()) {
+        limits << (WindowSystem::minimisesForThePrograms()
+                       ? QStringLiteral("No system tray here: background mode minimises to the task bar.")
+                       : QStringLiteral("No system tray here: background mode keeps the window on screen."));
+    }
+    lblLimits->setText(limits.join(u' '));
+    lblLimits->setVisible(!limits.isEmpty());
+    lblLimits->adjustSize();
+}
+
+void OptionsTab::showEvent(QShowEvent *event)
+{
+    // A tray can come late at log-in, or go with its panel: looked at again
+    // each time the tab is shown.
+    showDesktopLimits();
+    QWidget::showEvent(event);
 }
 
 void OptionsTab::connectSignals()

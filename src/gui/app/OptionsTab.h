@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 
 namespace kestrix {
@@ -42,8 +43,13 @@ public slots:
     void chkStartup_Click();
     void cmdApply_Click();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void connectSignals();
+    // One line on what this desktop cannot do of what the boxes ask.
+    void showDesktopLimits();
     void markChanged(QCheckBox *box);
 
     CommandHost &m_host;
@@ -56,6 +62,7 @@ private:
     QCheckBox *chkShortcut = nullptr;
     QCheckBox *chkStartup = nullptr;
     QPushButton *cmdApply = nullptr;
+    QLabel *lblLimits = nullptr;
 };
 
 // The settings could not be written: said in a box.

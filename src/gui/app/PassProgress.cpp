@@ -6,6 +6,7 @@
 #include "gui/maintain/FrmPercent.h"
 #include "gui/widgets/WindowHelpers.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QWidget>
 #include <QWindow>
@@ -27,13 +28,35 @@ PassProgress::PassProgress(CommandHost &host, LookupPass &pass, const QString &c
     connect(&m_pass, &LookupPass::itemDone, this, &PassProgress::showDone);
     if (m_host.backgroundMode()) {
         m_host.minimizeToTray();
-        return;
+        // A window brought back before the pass ends, or one that had to
+        // stay on screen, shows the progress and its Abort.
+        m_host.mainWindow()->installEventFilter(this);
+        if (!isOnScreen(m_host.mainWindow()))
+            return;
     }
+    showDialog();
+}
+
+bool PassProgress::isOnScreen(const QWidget *window)
+{
+    return window->isVisible() && !window->isMinimized();
+}
+
+void PassProgress::showDialog()
+{
     if (m_host.alwaysOnTop())
         SetAlwaysOnTop(m_dialog, true);
     m_dialog->show();
     m_dialog->setCursor(Qt::WaitCursor);
     m_dialog->repaint();
+}
+
+bool PassProgress::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool back = event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange;
+    if (back && m_dialog && !m_dialog->isVisible() && isOnScreen(m_host.mainWindow()))
+        showDialog();
+    return QObject::eventFilter(watched, event);
 }
 
 PassProgress::~PassProgress()
@@ -49,10 +72,12 @@ FrmPercent *PassProgress::dialog() const
 void PassProgress::close()
 {
     disconnect(&m_pass, nullptr, this, nullptr);
+    m_host.mainWindow()->removeEventFilter(this);
     if (m_host.backgroundMode()) {
         m_host.reportInTray(QStringLiteral("Ready to go..."), CommandHost::TrayPicture::Ready);
         m_host.restoreFromTray();
-    } else if (FrmPercent *dialog = std::exchange(m_dialog, nullptr)) {
+    }
+    if (FrmPercent *dialog = std::exchange(m_dialog, nullptr)) {
         dialog->hide();
         dialog->deleteLater();
     }
@@ -76,7 +101,8 @@ void PassProgress::showItemNow()
         m_host.reportInTray(
             QStringLiteral("Finding Ip address of %1 (%2 of %3)...").arg(name).arg(item + 1).arg(total),
             CommandHost::TrayPicture::Working);
-    } else if (m_dialog) {
+    }
+    if (m_dialog) {
         m_dialog->Frame1->setTitle(QStringLiteral("Server %1 of %2").arg(item + 1).arg(total));
         m_dialog->setHostName(name);
     }
@@ -84,8 +110,6 @@ void PassProgress::showItemNow()
 
 void PassProgress::showDone(qsizetype item, qsizetype total)
 {
-    if (m_host.backgroundMode())
-        return;
     m_value = double(item) * 100.0 / double(total);
     if (m_dialog)
         m_dialog->showProgress(m_value);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 namespace kestrix {
 
 class CommandHost;
@@ -13,9 +15,9 @@ class LookupPass;
 
 // The progress of a long pass, made by the command that runs it. In
 // background mode the window goes to the tray and the tray tip follows the
-// pass; otherwise the progress dialog shows it, and its Abort can stop the
-// pass. close() brings the window back from the tray, or discards the
-// dialog; the value of the bar stays readable after it.
+// pass; the progress dialog, with its Abort that can stop the pass, shows
+// whenever the window is on screen. close() brings the window back from the
+// tray and discards the dialog; the value of the bar stays readable after it.
 class PassProgress : public QObject
 {
     Q_OBJECT
@@ -27,8 +29,8 @@ public:
 
     void close();
 
-    // The dialog, until close(); made also in background mode, where it is
-    // never shown.
+    // The dialog, until close(); made also in background mode, where it
+    // shows only once the window is back on screen.
     FrmPercent *dialog() const;
     // The bar's value, 0 to 100: the share of the pass done before the item in hand.
     double value() const { return m_value; }
@@ -47,6 +49,10 @@ private:
     void showDone(qsizetype item, qsizetype total);
     // Abort: the pass is held while the user answers; No stops it.
     void abort();
+    void showDialog();
+    static bool isOnScreen(const QWidget *window);
+    // Watches the main window in background mode for its coming back.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     CommandHost &m_host;
     LookupPass &m_pass;

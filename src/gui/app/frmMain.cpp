@@ -20,12 +20,12 @@
 #include "gui/app/OptionsTab.h"
 #include "gui/app/frmSplash.h"
 #include "gui/maintain/frmReport.h"
+#include "gui/platform/WindowSystem.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -72,6 +72,8 @@ frmMain::~frmMain()
     // that still runs a command gives them back as it goes.
     delete SSTab1;
     delete m_splash.data();
+    m_services.tray->setMenu(nullptr);
+    delete mnuPopup;
 }
 
 void frmMain::connectSignals()
@@ -95,6 +97,7 @@ void frmMain::connectSignals()
     connect(mnuExit, &QAction::triggered, this, &frmMain::cmdExit_Click);
 
     connect(m_services.tray, &TrayIcon::clicked, this, &frmMain::trayClicked);
+    m_services.tray->setMenu(mnuPopup);
 
     // However the program ends, the machine is not left without its hosts
     // file: the session's end asks, like Exit, and the end of the event
@@ -281,6 +284,11 @@ bool frmMain::backgroundMode() const
 bool frmMain::alwaysOnTop() const
 {
     return m_options->alwaysOnTop();
+}
+
+bool frmMain::hasTray() const
+{
+    return m_services.tray->isAvailable();
 }
 
 // At exit, a bookmark location is written only when it was changed.
@@ -532,7 +540,7 @@ void frmMain::changeEvent(QEvent *event)
 void frmMain::Form_Resize()
 {
     // Without a tray the window stays in the task bar, so it can be brought back.
-    if (m_services.tray->isAvailable())
+    if (hasTray())
         hideInTray();
 }
 
@@ -541,9 +549,11 @@ void frmMain::minimizeToTray()
     // Hidden straight away rather than minimised first: the desktop's answer
     // to a minimise can arrive after a short command has already brought the
     // window back, and would hide it again.
-    if (m_services.tray->isAvailable())
+    // Without a tray the window goes to the task bar; on Wayland, which
+    // could not bring it back, it stays on screen with its progress.
+    if (hasTray())
         hideInTray();
-    else
+    else if (WindowSystem::minimisesForThePrograms())
         setWindowState(windowState() | Qt::WindowMinimized);
 }
 
@@ -584,16 +594,7 @@ void frmMain::trayClicked(TrayIcon::Click click)
     case TrayIcon::Click::LeftDouble:
         restoreFromTray();
         break;
-    case TrayIcon::Click::Right:
-        // In the tray, whether minimised by the user or hidden by a command
-        // in background mode. A command disables the window, and the menu,
-        // its child, with it: the menu is enabled again, and the command's
-        // items stay greyed, as its buttons are.
-        if (isMinimized() || isHidden()) {
-            mnuPopup->setEnabled(true);
-            mnuPopup->popup(QCursor::pos());
-        }
-        break;
+    case TrayIcon::Click::Right: // the tray opens the icon's menu itself
     case TrayIcon::Click::Middle:
         break;
     }

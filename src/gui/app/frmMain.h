@@ -67,6 +67,9 @@ public:
     // asked for and then kept.
     frmReport *reportWindow();
     frmAbout *aboutWindow();
+    // The tray icon's menu: a window of its own, so that a command that
+    // disables the main window leaves it enabled.
+    QMenu *trayMenu() const { return mnuPopup; }
 
     // The end of the desktop session. With unsaved changes the exit question
     // is asked, when `allowsInteraction` says the session lets the program
@@ -92,6 +95,7 @@ public:
     int lookupsInFlight() const override { return m_lookupsInFlight; }
     bool backgroundMode() const override;
     bool alwaysOnTop() const override;
+    bool hasTray() const override;
     bool ConfirmConnected() override;
     void setPanel1(const QString &text) override;
     void setPanel2(const QString &text) override;

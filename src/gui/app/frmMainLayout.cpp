@@ -61,6 +61,9 @@ void frmMain::setupUi()
     cmdReport = top.at(button(this, "cmdReport", QStringLiteral("&Report..."),
                               QStringLiteral("Show a screen with some information about Kestrix")),
                        5160, 960, 1095, 375);
+    // The tip is About's, word for word; a screen reader gets what Report shows.
+    cmdReport->setAccessibleDescription(
+        QStringLiteral("Shows the servers added, verified, deleted and not found in this run"));
     cmdHelp = top.at(button(this, "cmdHelp", QStringLiteral("&Help"),
                             QStringLiteral("For contextual help set focus on some object and press F1")),
                      5160, 1440, 1095, 375);
@@ -107,7 +110,9 @@ void frmMain::setupUi()
 
 void frmMain::setupMenu()
 {
-    mnuPopup = new QMenu(QStringLiteral("PopupMnu"), this);
+    // The menu has no parent: a command that disables the window leaves it
+    // enabled, and greys only its own items, as it greys their buttons.
+    mnuPopup = new QMenu(QStringLiteral("PopupMnu"));
     mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
     const auto item = [this](const char *name, const QString &caption) {
         QAction *action = mnuPopup->addAction(caption);

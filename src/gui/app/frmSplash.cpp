@@ -84,7 +84,10 @@ frmSplash::frmSplash(QWidget *parent)
 
     Form_Load();
     const QSize designed(tw.x(7380), tw.y(4248));
-    resize(designed.expandedTo(sizeHint()));
+    // Of a fixed size: a tiling compositor floats such a window, where it
+    // would stretch a splash over its whole screen (Wayland has no window
+    // types to tell it this is one).
+    setFixedSize(designed.expandedTo(sizeHint()));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -123,6 +123,8 @@ void frmReport::setupUi()
         setTextColour(lbl, colour);
         setTextColour(tot, colour);
         lst = inFrame.at(named(new UniformListView(frame), listName), listLeft, 480, 2052, 1584);
+        // A screen reader names the list by its caption ("Servers added").
+        lst->setAccessibleName(caption.trimmed().chopped(1));
         // The layout's pictures reach a little into the caption and the
         // list; they give up that strip rather than cover them.
         img = named(new QLabel(frame), pictureName);

@@ -6,8 +6,6 @@ namespace kestrix {
 
 QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent), m_icon(new QSystemTrayIcon(this))
 {
-    // No context menu is attached: the window decides whether a right click
-    // opens its menu (only while it is in the tray).
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
         case QSystemTrayIcon::Trigger:
@@ -48,6 +46,11 @@ void QtTrayIcon::modify(const QIcon &icon, const QString &tip)
 void QtTrayIcon::remove()
 {
     m_icon->hide();
+}
+
+void QtTrayIcon::setMenu(QMenu *menu)
+{
+    m_icon->setContextMenu(menu);
 }
 
 } // namespace kestrix

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace kestrix {
@@ -27,6 +28,9 @@ public:
     virtual void show(const QIcon &icon, const QString &tip) = 0;
     virtual void modify(const QIcon &icon, const QString &tip) = 0;
     virtual void remove() = 0;
+    // The menu the tray opens on the icon: a StatusNotifierItem host draws
+    // it itself from what the item exports, an XEmbed tray has Qt pop it up.
+    virtual void setMenu(QMenu *menu) = 0;
 
     // Tips are cut to the 63 characters that the tray has always shown.
     static QString cutTip(const QString &tip) { return tip.left(63); }
@@ -46,6 +50,7 @@ public:
     void show(const QIcon &icon, const QString &tip) override;
     void modify(const QIcon &icon, const QString &tip) override;
     void remove() override;
+    void setMenu(QMenu *menu) override;
 
 private:
     QSystemTrayIcon *m_icon = nullptr;

@@ -3,8 +3,10 @@
 // Helpers for building windows from layouts given in twips.
 
 #include "gui/platform/Twips.h"
+#include "gui/widgets/Colours.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -50,11 +52,15 @@ struct Placer
     }
 };
 
-// The colour of a label's text.
+// The colour of a label's text: the design's, where it reads on the
+// background the label is drawn on; otherwise as near to it as reads there.
 inline void setTextColour(QLabel *label, const QColor &colour)
 {
+    const QPalette around =
+        label->parentWidget() ? label->parentWidget()->palette() : QApplication::palette();
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::WindowText, readableColour(colour, around.color(QPalette::Window),
+                                                          around.color(QPalette::WindowText)));
     label->setPalette(palette);
 }
 
