@@ -6,6 +6,7 @@
 #include "gui/app/StatusIndicator.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/Layout.h"
+#include "gui/widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -81,6 +82,7 @@ void AddTab::setupUi(const Placer &tab)
     Picture1 = tab.at(named(new QFrame(this), "Picture1"), 120, 2400, 4692, 735);
     Picture1->setFrameShape(QFrame::StyledPanel);
     Picture1->setFrameShadow(QFrame::Sunken);
+    keepEdgesOnDevicePixels(Picture1);
     const int lightSize = tw.x(384);
     const auto makeLight = [&](const char *name, const QColor &colour) {
         QLabel *light = top.at(named(new IndicatorLight(Picture1), name), 120, 120, 384, 384);

@@ -2,6 +2,9 @@
 
 #include "gui/platform/TaskBar.h"
 
+#include <cmath>
+
+#include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -34,7 +37,50 @@ private:
     QPoint m_where;
 };
 
+// Realigns its frame as it shows, where the window's layout is final.
+class DevicePixelEdges : public QObject
+{
+public:
+    explicit DevicePixelEdges(QWidget *frame) : QObject(frame), m_designed(frame->geometry()) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            realign(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void realign(QWidget *frame) const
+    {
+        const qreal ratio = frame->devicePixelRatioF();
+        // Where the designed place lies in the window, whose own origin is
+        // on a whole device pixel.
+        const QPoint offset = frame->parentWidget()->mapTo(frame->window(), QPoint());
+        const auto onWhole = [ratio](int from, int offset) {
+            for (int step = 0; step < 4; ++step) {
+                const qreal device = (from + step + offset) * ratio;
+                if (qFuzzyCompare(device, std::round(device)))
+                    return from + step;
+            }
+            return from;
+        };
+        QRect placed = m_designed;
+        placed.setTop(onWhole(m_designed.top(), offset.y()));
+        placed.setLeft(onWhole(m_designed.left(), offset.x()));
+        frame->setGeometry(placed);
+    }
+
+    QRect m_designed;
+};
+
 } // namespace
+
+void keepEdgesOnDevicePixels(QWidget *frame)
+{
+    frame->installEventFilter(new DevicePixelEdges(frame));
+}
 
 void SetAlwaysOnTop(QWidget *window, bool onTop)
 {

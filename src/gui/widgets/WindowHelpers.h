@@ -16,6 +16,12 @@ void SetAlwaysOnTop(QWidget *window, bool onTop);
 // there), and taking all input until it is hidden.
 void showModalBox(QWidget *box, bool onTop);
 
+// At a fractional scale (1.5), a frame whose top or left edge falls between
+// two device pixels loses that edge's line. Each time it is shown the frame
+// moves down or right to the nearest whole device pixel (at most a few
+// pixels), keeping its bottom and right edges.
+void keepEdgesOnDevicePixels(QWidget *frame);
+
 // The note a control carries for its window: a box's "changed" mark, a
 // location's value as read at start-up.
 inline QString tagOf(const QObject *control)
