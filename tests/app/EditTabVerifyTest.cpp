@@ -504,12 +504,42 @@ TEST_F(VerifyFixture, VerifyAllInBackgroundModeCountsInTheTrayTip)
     EXPECT_EQ(tray.tip, "Finding Ip address of s03.example.org (3 of 12)...");
     EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Working).cacheKey());
     EXPECT_TRUE(window->isHidden());
-    EXPECT_TRUE(dialog() == nullptr || !dialog()->isVisible()) << "no dialog, no way to stop";
+    EXPECT_FALSE(dialog()->isVisible()) << "nothing of it on screen";
+
+    // Brought back from the tray before the pass ends, the window shows the
+    // progress, and its Abort.
+    emit tray.clicked(TrayIcon::Click::Left);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(dialog()->isVisible());
+    EXPECT_EQ(dialog()->lblHostName->text(), "s03.example.org");
+    EXPECT_TRUE(dialog()->cmdAbort->isEnabled());
     finishRun();
     EXPECT_EQ(tray.tip, "Ready to go...");
     EXPECT_EQ(tray.icon.cacheKey(), window->trayPicture(CommandHost::TrayPicture::Ready).cacheKey());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->report().names(List::NotFound).size(), 12);
+}
+
+// Without a tray, nothing would bring a hidden window back: background mode
+// leaves it reachable, with its progress and Abort.
+TEST_F(VerifyFixture, VerifyAllInBackgroundModeWithoutATrayKeepsItsAbort)
+{
+    tray.available = false;
+    startVerifying("192.0.2.1 a.example.org\n192.0.2.2 b.example.org\n");
+    ui().chkBackground->setChecked(true);
+    resolver->hold = true;
+    verifyAll();
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_FALSE(tray.shown);
+    // Here (not Wayland) it goes to the task bar, and shows its progress as
+    // the user brings it back from there.
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_FALSE(dialog()->isVisible());
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    EXPECT_TRUE(dialog()->isVisible());
+    finishRun();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized());
 }
 
 // One look-up at a time or many at once: the user sees the same run.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
@@ -314,6 +315,32 @@ TEST_F(OptionsTab, ExitWritesOnlyTheBookmarkLocationsThatChanged)
     window->cmdExit_Click();
     EXPECT_EQ(readFile(programDir.filePath("kestrix.ini")), "[Bookmarks]\nExplorer=/home/ann/Favorites\n");
     EXPECT_TRUE(prompter.boxes().isEmpty());
+}
+
+// What the boxes cannot do on this desktop is said under them, looked at
+// again each time the tab is shown: a tray can come late at log-in. (The
+// offscreen platform stands for X11, which keeps windows above on request.)
+TEST_F(OptionsTab, SaysWhenThereIsNoTrayForBackgroundModeAndKeepsTheChoice)
+{
+    startWithSettings("[Options]\nBackgroundMode=y\n");
+    auto *limits = window->findChild<QLabel *>("lblLimits");
+    ASSERT_NE(limits, nullptr);
+    ASSERT_TRUE(showActive());
+    ui().SSTab1->setCurrentIndex(2);
+    EXPECT_FALSE(limits->isVisible()) << "a tray, and X11: nothing to say";
+
+    tray.available = false;
+    ui().SSTab1->setCurrentIndex(0);
+    ui().SSTab1->setCurrentIndex(2);
+    EXPECT_TRUE(limits->isVisible());
+    EXPECT_EQ(limits->text(), "No system tray here: background mode minimises to the task bar.");
+    EXPECT_TRUE(ui().chkBackground->isChecked());
+    EXPECT_TRUE(ui().chkBackground->isEnabled());
+
+    tray.available = true;
+    ui().SSTab1->setCurrentIndex(0);
+    ui().SSTab1->setCurrentIndex(2);
+    EXPECT_FALSE(limits->isVisible());
 }
 
 } // namespace
