@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +78,31 @@ TEST_F(SingleInstanceTest, LockOfDeadProcessIsTakenOver)
     SingleInstance instance(m_dir.path());
     EXPECT_TRUE(instance.tryLock());
     EXPECT_NE(test::readFile(m_dir.filePath("kestrix.lock")), stale);
+}
+
+// A second start brings the running window to the front, handing over its
+// launcher's activation token; a line that is no token is not passed on.
+TEST_F(SingleInstanceTest, ASecondStartsRequestReachesTheRunningOneWithItsToken)
+{
+    SingleInstance running(m_dir.path());
+    ASSERT_TRUE(running.tryLock());
+    SingleInstance second(m_dir.path());
+    EXPECT_FALSE(second.askRunningToShow("token")) << "nobody listens yet";
+
+    running.acceptShowRequests();
+    QList<QByteArray> requests;
+    QObject::connect(&running, &SingleInstance::showRequested,
+                     [&](const QByteArray &token) { requests << token; });
+    const QByteArray tokens[] = {"kwin-4242_TIME1234", "", "two words", QByteArray(600, 'x')};
+    for (const QByteArray &token : tokens) {
+        ASSERT_TRUE(second.askRunningToShow(token));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == int(&token - tokens) + 1; }));
+    }
+    EXPECT_EQ(requests, (QList<QByteArray>{"kwin-4242_TIME1234", "", "", ""}));
+    EXPECT_EQ(QFileInfo(m_dir.filePath("kestrix.socket")).permissions() &
+                  (QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions())
+        << "only its user can reach it";
 }
 
 } // namespace

@@ -128,8 +128,14 @@ bool frmMain::Form_Load()
 {
     if (m_services.instance && !m_services.instance->tryLock()) {
         Timer1->stop();
+        // The running window comes to the front, where the user looks for it.
+        m_services.instance->askRunningToShow(SingleInstance::activationToken());
         m_services.prompter->error(this, QStringLiteral("The program is already running!"));
         return false;
+    }
+    if (m_services.instance) {
+        connect(m_services.instance, &SingleInstance::showRequested, this, &frmMain::showOnRequest);
+        m_services.instance->acceptShowRequests();
     }
     m_splash = new frmSplash;
     m_splash->show();
@@ -606,6 +612,22 @@ void frmMain::restoreFromTray()
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void frmMain::showOnRequest(const QByteArray &activationToken)
+{
+    // Qt hands the launcher's token to the compositor as the window asks to
+    // be activated.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    // A box that waits for its answer comes first; start-up shows the window
+    // itself when it is done.
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    } else if (!Timer1->isActive()) {
+        restoreFromTray();
+    }
 }
 
 void frmMain::mnuOpen_Click()

@@ -103,6 +103,8 @@ public:
     void reportInTray(const QString &tip, TrayPicture picture) override;
     void minimizeToTray() override;
     void restoreFromTray() override;
+    // A second start asked for the window: it comes to the front.
+    void showOnRequest(const QByteArray &activationToken);
     void DisableHostsFile() override;
     void RestoreHostsFile() override;
     QString withParkingNote(const QString &done) const override;
