@@ -1,8 +1,10 @@
 #include "e2e/Desktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -11,6 +13,53 @@ namespace kestrix::test {
 namespace {
 
 constexpr int kToolTimeoutMs = 15000;
+
+// The first line a process writes, waited for; empty when none came.
+QString firstLine(QProcess &process)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.canReadLine() && process.state() == QProcess::Running && clock.elapsed() < 20000)
+        process.waitForReadyRead(500);
+    return QString::fromLatin1(process.readLine()).trimmed();
+}
+
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+QString readLog(const QString &path)
+{
+    QFile log(path);
+    log.open(QIODevice::ReadOnly);
+    return QString::fromLocal8Bit(log.readAll()).trimmed();
+}
+
+// One panel along the bottom of the screen with nothing on it but the tray,
+// in the place where xfconfd looks for the panel's settings: found there,
+// they spare the panel its first-start question.
+constexpr char kPanelSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=512;y=755"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
 
 void stop(QProcess &process)
 {
@@ -37,23 +86,32 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-Desktop::Desktop()
+Desktop::Desktop(Tray tray) : m_tray(tray)
 {
     // Now and then a display Xvfb has just announced turns away its first
     // client (icewm says it cannot open it). Such a desktop is taken down
     // and made afresh.
+    const bool xfce = m_tray == Tray::XfcePanel;
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_error.clear();
-        if (startServer() && startWindowManager())
+        if (startServer() && (!xfce || startSessionBus()) && startWindowManager() && (!xfce || startPanel()))
             return;
-        stop(m_windowManager);
-        stop(m_server);
+        stopAll();
     }
 }
 
 Desktop::~Desktop()
 {
+    stopAll();
+}
+
+void Desktop::stopAll()
+{
+    stop(m_panel);
     stop(m_windowManager);
+    // Services the bus started for the panel (xfconfd) end with it.
+    stop(m_bus);
+    m_busAddress.clear();
     stop(m_server);
 }
 
@@ -69,11 +127,7 @@ bool Desktop::startServer()
         m_error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
         return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_server.canReadLine() && clock.elapsed() < 20000)
-        m_server.waitForReadyRead(500);
-    const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
+    const QString number = firstLine(m_server);
     if (number.isEmpty()) {
         m_error = QStringLiteral("Xvfb gave no display: ") +
                   QString::fromLocal8Bit(m_server.readAllStandardError());
@@ -83,9 +137,50 @@ bool Desktop::startServer()
     return true;
 }
 
+QProcessEnvironment Desktop::sessionEnvironment() const
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+    // Neither an accessibility bus nor dconf: GTK's settings stay in memory.
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    return env;
+}
+
+bool Desktop::startSessionBus()
+{
+    // The services the bus starts on demand, xfconfd among them, take its
+    // environment: they read their settings from this desktop's home.
+    m_bus.setProcessEnvironment(sessionEnvironment());
+    const QString log = m_home.filePath(QStringLiteral("dbus-daemon.log"));
+    m_bus.setStandardErrorFile(log);
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                 QStringLiteral("--address=unix:dir=") + m_home.path()});
+    if (!m_bus.waitForStarted(5000)) {
+        m_error = QStringLiteral("dbus-daemon did not start: ") + m_bus.errorString();
+        return false;
+    }
+    m_busAddress = firstLine(m_bus);
+    if (m_busAddress.isEmpty()) {
+        m_error = QStringLiteral("dbus-daemon gave no address: ") + readLog(log);
+        return false;
+    }
+    return true;
+}
+
 bool Desktop::startWindowManager()
 {
     // icewm reads and writes its preferences under HOME: give it its own.
+    // Under Xfce's panel it only manages the windows, without a task bar.
+    QDir home(m_home.path());
+    if (m_tray == Tray::XfcePanel && !(home.mkpath(QStringLiteral(".icewm")) &&
+                                       writeText(home.filePath(QStringLiteral(".icewm/preferences")),
+                                                 QByteArrayLiteral("ShowTaskBar=0\n")))) {
+        m_error = QStringLiteral("icewm's preferences could not be written in ") + m_home.path();
+        return false;
+    }
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("HOME"), m_home.path());
     m_windowManager.setProcessEnvironment(env);
@@ -97,8 +192,14 @@ bool Desktop::startWindowManager()
         m_error = QStringLiteral("icewm did not start: ") + m_windowManager.errorString();
         return false;
     }
-    // The task bar, and with it the tray, is the last thing icewm puts up.
-    const auto taskBarUp = [this] {
+    // The task bar, and with it the tray, is the last thing icewm puts up;
+    // without one, it is up once it names itself on the root window.
+    const auto up = [this] {
+        if (m_tray == Tray::XfcePanel) {
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        }
         const QList<XWindow> windows = namedWindows();
         return std::any_of(windows.begin(), windows.end(),
                            [](const XWindow &w) { return w.title == u"TaskBar" && w.viewable; });
@@ -107,13 +208,48 @@ bool Desktop::startWindowManager()
     const auto ended = [this] {
         return m_windowManager.state() == QProcess::NotRunning || m_windowManager.waitForFinished(0);
     };
-    waitFor([&] { return ended() || taskBarUp(); });
-    if (!ended() && taskBarUp())
+    waitFor([&] { return ended() || up(); });
+    if (!ended() && up())
         return true;
-    QFile said(log);
-    said.open(QIODevice::ReadOnly);
-    m_error = QStringLiteral("icewm put up no task bar on %1: %2")
-                  .arg(m_display, QString::fromLocal8Bit(said.readAll()).trimmed());
+    m_error = QStringLiteral("icewm did not come up on %1: %2").arg(m_display, readLog(log));
+    return false;
+}
+
+bool Desktop::startPanel()
+{
+    const QString settings =
+        m_home.filePath(QStringLiteral("config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"));
+    if (!QDir().mkpath(QFileInfo(settings).path()) || !writeText(settings, kPanelSettings)) {
+        m_error = QStringLiteral("the panel's settings could not be written: ") + settings;
+        return false;
+    }
+    m_panel.setProcessEnvironment(sessionEnvironment());
+    m_panel.setStandardOutputFile(QProcess::nullDevice());
+    const QString log = m_home.filePath(QStringLiteral("xfce4-panel.log"));
+    m_panel.setStandardErrorFile(log);
+    m_panel.start(QStringLiteral("xfce4-panel"), {});
+    if (!m_panel.waitForStarted(5000)) {
+        m_error = QStringLiteral("xfce4-panel did not start: ") + m_panel.errorString();
+        return false;
+    }
+    // The tray, a plug-in in a process of its own, registers the watcher
+    // and, as its host, tells the watcher so.
+    const auto hosting = [this] {
+        return callBus(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                       QStringLiteral("/StatusNotifierWatcher"),
+                       QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                       {QStringLiteral("org.kde.StatusNotifierWatcher"),
+                        QStringLiteral("IsStatusNotifierHostRegistered")})
+            .contains(QStringLiteral("true"));
+    };
+    const auto ended = [this] {
+        return m_panel.state() == QProcess::NotRunning || m_panel.waitForFinished(0);
+    };
+    waitFor([&] { return ended() || hosting(); }, 30000);
+    if (!ended() && hosting())
+        return true;
+    m_error =
+        QStringLiteral("xfce4-panel hosts no StatusNotifierItems on %1: %2").arg(m_display, readLog(log));
     return false;
 }
 
@@ -127,6 +263,8 @@ QProcessEnvironment Desktop::environment() const
             env.insert(key, mine.value(key));
     }
     env.insert(QStringLiteral("DISPLAY"), m_display);
+    if (!m_busAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     return env;
 }
 
@@ -265,6 +403,17 @@ void Desktop::minimise(const QString &window) const
 void Desktop::screenshot(const QString &path) const
 {
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+}
+
+QString Desktop::callBus(const QString &service, const QString &object, const QString &method,
+                         const QStringList &arguments) const
+{
+    // gdbus gives up on a call before run() gives up on gdbus.
+    return run(QStringLiteral("gdbus"),
+               QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--timeout"),
+                           QStringLiteral("10"), QStringLiteral("--dest"), service,
+                           QStringLiteral("--object-path"), object, QStringLiteral("--method"), method} +
+                   arguments);
 }
 
 } // namespace kestrix::test

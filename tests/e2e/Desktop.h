@@ -34,12 +34,21 @@ struct XWindow
     bool isMenu() const { return title.isEmpty() && !isTrayIcon() && !isSplash(); }
 };
 
-// A virtual X display (Xvfb) with the icewm window manager, whose task bar
-// holds a system tray, driven from outside with xdotool as a person would.
+// Which panel holds the system tray.
+enum class Tray {
+    // icewm's task bar: the X tray, where an icon is a window embedded in it.
+    IceWm,
+    // Xfce's panel, on a session bus of the desktop's own: it hosts
+    // StatusNotifierItems, and draws their menus from what they export.
+    XfcePanel,
+};
+
+// A virtual X display (Xvfb) with the icewm window manager and a system
+// tray, driven from outside with xdotool as a person would.
 class Desktop
 {
 public:
-    Desktop();
+    explicit Desktop(Tray tray = Tray::IceWm);
     ~Desktop();
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
@@ -83,17 +92,33 @@ public:
     // Saves a picture of the whole screen.
     void screenshot(const QString &path) const;
 
+    // Calls a method on the desktop's session bus; the reply as gdbus
+    // prints it, or a null string when the call failed.
+    QString callBus(const QString &service, const QString &object, const QString &method,
+                    const QStringList &arguments = {}) const;
+
 private:
+    // What the session bus and the panel start from: this desktop's home
+    // and settings, never the caller's.
+    QProcessEnvironment sessionEnvironment() const;
     bool startServer();
+    bool startSessionBus();
     bool startWindowManager();
+    bool startPanel();
+    // Ends every process the desktop started, the last one first.
+    void stopAll();
     XWindow describe(const QString &id) const;
     // The windows `xdotool search` finds with these criteria.
     QList<XWindow> search(const QStringList &criteria) const;
 
+    Tray m_tray;
     QTemporaryDir m_home;
     QProcess m_server;
+    QProcess m_bus;
     QProcess m_windowManager;
+    QProcess m_panel;
     QString m_display;
+    QString m_busAddress;
     QString m_error;
 };
 
