@@ -390,15 +390,20 @@ TEST_F(Journey, MinimisedToTheTrayAndBackThenEndedFromTheTrayMenu)
     EXPECT_TRUE(kestrix->waitForEnd());
 }
 
-TEST_F(Journey, ASecondStartIsRefusedWhileTheFirstKeepsRunning)
+// The first comes back from the tray, where the user would not find it.
+TEST_F(Journey, ASecondStartIsRefusedAndBringsTheFirstToTheFront)
 {
     auto first = start();
     const QString main = first->waitForWindow(shown(mainWindow));
     ASSERT_FALSE(main.isEmpty());
+    desktop().minimise(main);
+    ASSERT_TRUE(first->waitForNoWindow(shown(mainWindow)));
 
     auto second = start();
     const QString refusal = second->waitForWindow(dialog(QStringLiteral("Error message")));
     ASSERT_FALSE(refusal.isEmpty());
+    EXPECT_EQ(first->waitForWindow(shown(mainWindow)), main);
+    EXPECT_EQ(desktop().stacking().value(desktop().stacking().size() - 1), refusal) << "the box above it";
     screenshot("second-start");
     EXPECT_FALSE(second->window(shown(mainWindow)));
     desktop().keys(refusal, {QStringLiteral("Return")});

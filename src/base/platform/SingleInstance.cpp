@@ -73,8 +73,11 @@ void SingleInstance::readRequest()
                 return;
             }
             QByteArray token = socket->readLine(kLongestToken + 2).trimmed();
-            socket->disconnectFromServer();
             emit showRequested(isPlainToken(token) ? token : QByteArray());
+            // The window has asked to come to the front: the second start's
+            // box, shown after this answer, comes above it.
+            socket->write("shown\n");
+            socket->disconnectFromServer();
         });
     }
 }
@@ -86,9 +89,13 @@ bool SingleInstance::askRunningToShow(const QByteArray &activationToken)
     if (!socket.waitForConnected(kWaitMs))
         return false;
     socket.write((isPlainToken(activationToken) ? activationToken : QByteArray()) + '\n');
-    const bool sent = socket.waitForBytesWritten(kWaitMs);
-    socket.disconnectFromServer();
-    return sent;
+    // Waits for the running window's answer, so that what this start shows
+    // next comes above it. A window busy in a long step answers late: the
+    // request still counts.
+    if (!socket.waitForBytesWritten(kWaitMs))
+        return false;
+    socket.waitForReadyRead(kWaitMs);
+    return true;
 }
 
 QByteArray SingleInstance::activationToken()
