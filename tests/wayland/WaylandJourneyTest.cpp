@@ -170,10 +170,17 @@ protected:
         session().giveToUser(m_root);
         QProcessEnvironment env = session().environment();
         const QProcessEnvironment mine = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        for (const char *name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (mine.contains(QLatin1String(name)))
                 env.insert(QLatin1String(name), mine.value(QLatin1String(name)));
         }
+        // Qt's Wayland platform and its D-Bus tray keep the compositor's
+        // globals, the bus's interface descriptions and fontconfig's set to
+        // the end, which LeakSanitizer takes for leaks. Kestrix's own are
+        // looked for by the suites on the offscreen and X11 platforms.
+        QString sanitizer = mine.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
         env.insert(QStringLiteral("windir"), path("system"));
         env.insert(QStringLiteral("HOME"), path("home"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
