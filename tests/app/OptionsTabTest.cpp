@@ -323,7 +323,7 @@ TEST_F(OptionsTab, ExitWritesOnlyTheBookmarkLocationsThatChanged)
 TEST_F(OptionsTab, SaysWhenThereIsNoTrayForBackgroundModeAndKeepsTheChoice)
 {
     startWithSettings("[Options]\nBackgroundMode=y\n");
-    auto *limits = window->findChild<QLabel *>("lblLimits");
+    auto *limits = window->findChild<QLabel *>("lblBackgroundLimit");
     ASSERT_NE(limits, nullptr);
     ASSERT_TRUE(showActive());
     ui().SSTab1->setCurrentIndex(2);
@@ -333,7 +333,7 @@ TEST_F(OptionsTab, SaysWhenThereIsNoTrayForBackgroundModeAndKeepsTheChoice)
     ui().SSTab1->setCurrentIndex(0);
     ui().SSTab1->setCurrentIndex(2);
     EXPECT_TRUE(limits->isVisible());
-    EXPECT_EQ(limits->text(), "No system tray here: background mode minimises to the task bar.");
+    EXPECT_EQ(limits->text(), "No tray here: the window goes to the task bar.");
     EXPECT_TRUE(ui().chkBackground->isChecked());
     EXPECT_TRUE(ui().chkBackground->isEnabled());
 

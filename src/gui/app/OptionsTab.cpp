@@ -54,10 +54,18 @@ void OptionsTab::setupUi(const Placer &tab)
                3720, 600, 1095, 375);
     cmdApply->setEnabled(false);
     cmdApply->setAutoDefault(false);
-    // Said only where one of the first two boxes can do nothing; the boxes
-    // still keep their choice for a desktop that can.
-    lblLimits = top.at(named(new QLabel(Frame2), "lblLimits"), 120, 2400, 3255, 200);
-    lblLimits->setWordWrap(true);
+    // Each of the first two boxes has a line under it, shown only where the
+    // desktop cannot do what the box asks; the box still keeps its choice
+    // for a desktop that can.
+    const auto limitLine = [&](const char *name, int lineTop) {
+        QLabel *line = top.at(named(new QLabel(Frame2), name), 360, lineTop, 3015, 240);
+        QFont small = line->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        line->setFont(small);
+        return line;
+    };
+    lblTopLimit = limitLine("lblTopLimit", 640);
+    lblBackgroundLimit = limitLine("lblBackgroundLimit", 1220);
     showDesktopLimits();
     fitToContents(Frame2);
     connectSignals();
@@ -65,17 +73,21 @@ void OptionsTab::setupUi(const Placer &tab)
 
 void OptionsTab::showDesktopLimits()
 {
-    QStringList limits;
-    if (!WindowSystem::keepsWindowsAbove())
-        limits << QStringLiteral("Wayland keeps no window above the others.");
+    const auto say = [](QLabel *line, const QString &text) {
+        line->setText(text);
+        line->setVisible(!text.isEmpty());
+        line->adjustSize();
+    };
+    say(lblTopLimit, WindowSystem::keepsWindowsAbove()
+                         ? QString()
+                         : QStringLiteral("Wayland keeps no window above the others."));
+    QString background;
     if (!m_host.hasTray()) {
-        limits << (WindowSystem::minimisesForThePrograms()
-                       ? QStringLiteral("No system tray here: background mode minimises to the task bar.")
-                       : QStringLiteral("No system tray here: background mode keeps the window on screen."));
+        background = WindowSystem::minimisesForThePrograms()
+                         ? QStringLiteral("No tray here: the window goes to the task bar.")
+                         : QStringLiteral("No tray here: the window stays on screen.");
     }
-    lblLimits->setText(limits.join(u' '));
-    lblLimits->setVisible(!limits.isEmpty());
-    lblLimits->adjustSize();
+    say(lblBackgroundLimit, background);
 }
 
 void OptionsTab::showEvent(QShowEvent *event)

@@ -48,7 +48,7 @@ protected:
 
 private:
     void connectSignals();
-    // One line on what this desktop cannot do of what the boxes ask.
+    // A line under a box whose wish this desktop cannot grant.
     void showDesktopLimits();
     void markChanged(QCheckBox *box);
 
@@ -62,7 +62,8 @@ private:
     QCheckBox *chkShortcut = nullptr;
     QCheckBox *chkStartup = nullptr;
     QPushButton *cmdApply = nullptr;
-    QLabel *lblLimits = nullptr;
+    QLabel *lblTopLimit = nullptr;
+    QLabel *lblBackgroundLimit = nullptr;
 };
 
 // The settings could not be written: said in a box.
