@@ -404,5 +404,39 @@ TEST_F(NoTrayJourney, BackgroundModeWithoutATrayKeepsTheWindowOnScreen)
     EXPECT_TRUE(readFile(systemPath("hosts")).contains("\n192.0.2.30 slow.example.org\n"));
 }
 
+// Without a tray a long pass has nowhere to hide the window: it stays on
+// the screen with the progress dialog, whose Abort can stop the pass.
+TEST_F(NoTrayJourney, BackgroundVerifyAllWithoutATrayShowsItsProgressAndAbort)
+{
+    writeFile(systemPath("hosts"), "192.0.2.31 a.example.org\n192.0.2.32 b.example.org\n");
+    DnsServer dns({QStringLiteral("address=/a.example.org/192.0.2.31"),
+                   QStringLiteral("address=/b.example.org/192.0.2.32")});
+    ASSERT_TRUE(dns.isRunning()) << dns.error().toStdString();
+    DelayingRelay line(dns.port(), 3000);
+    setOption(QStringLiteral("DnsServers"), line.serverList());
+    setOption(QStringLiteral("BackgroundMode"), QStringLiteral("y"));
+
+    auto kestrix = start();
+    ASSERT_TRUE(waitForMainWindow(*kestrix));
+    session().keys({QStringLiteral("alt+e")});
+    session().keys({QStringLiteral("alt+l")});
+    ASSERT_TRUE(kestrix->waitForWindow(dialog(QStringLiteral("Confirmation request"))));
+    session().keys({QStringLiteral("alt+y")});
+    const WindowTest progress = dialog(QStringLiteral("Verifying all entries - Please wait..."));
+    ASSERT_TRUE(kestrix->waitForWindow(progress));
+    EXPECT_TRUE(kestrix->window(shown(mainWindow)));
+    screenshot("background-verify-all-without-tray");
+    ASSERT_TRUE(waitUntil([&] { return !kestrix->window(progress); }));
+
+    // Nothing changed: Esc ends the program once the pass has given the
+    // window back.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            session().keys({QStringLiteral("Escape")});
+            return kestrix->waitForEnd(0, 1000);
+        },
+        30000));
+}
+
 } // namespace
 } // namespace kestrix::test
