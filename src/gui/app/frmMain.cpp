@@ -616,8 +616,8 @@ void frmMain::restoreFromTray()
 
 void frmMain::showOnRequest(const QByteArray &activationToken)
 {
-    // Qt hands the launcher's token to the compositor as the window asks to
-    // be activated.
+    // Qt's Wayland platform takes the launcher's token from the environment
+    // and hands it to the compositor as the window asks to be activated.
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken);
     // A box that waits for its answer comes first; start-up shows the window
