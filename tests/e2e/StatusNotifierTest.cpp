@@ -92,6 +92,12 @@ TEST(StatusNotifierTray, TheMenuIsExportedOverTheBusAndItsExitEndsTheProgram)
     env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Qt's D-Bus tray keeps its bus objects to the end, which LeakSanitizer
+    // takes for leaks; Kestrix's own are looked for by the journeys, which
+    // run without a session bus.
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + ":detect_leaks=0");
     QProcess kestrix;
     kestrix.setProcessEnvironment(env);
     kestrix.setWorkingDirectory(dir.filePath(QStringLiteral("program")));
