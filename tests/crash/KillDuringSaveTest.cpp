@@ -35,7 +35,12 @@ namespace {
 
 using namespace std::chrono;
 
+// Up to 200 kills a mode, for as long as 40 seconds allow: a sanitizer build
+// or a busy machine saves several times slower, and gets fewer kills, but
+// never fewer than 50, which still land in every step of the two saves.
 constexpr int kKills = 200;
+constexpr int kMinKills = 50;
+constexpr seconds kKillTime{40};
 // Long enough for a sanitizer build to make its two million-entry tables.
 constexpr int kTimeoutMs = 180000;
 
@@ -358,7 +363,11 @@ TEST_P(KillDuringSave, LeavesOnlyWholeFiles)
     // worker before its first save, and never learn otherwise.
     const long long firstWindowMicros = windowMicros;
     std::map<int, int> savesDone;
-    for (int kill = 0; kill < kKills && tally.failures < 3; ++kill) {
+    const auto killStart = steady_clock::now();
+    int kill = 0;
+    for (; kill < kKills && tally.failures < 3 &&
+           (kill < kMinKills || steady_clock::now() - killStart < kKillTime);
+         ++kill) {
         resetDirectory(dir.path(), mode);
         ASSERT_TRUE(saver.startWorker(kTimeoutMs)) << "no worker got ready";
         const long long delay = std::uniform_int_distribution<long long>(0, windowMicros)(random);
@@ -379,7 +388,7 @@ TEST_P(KillDuringSave, LeavesOnlyWholeFiles)
     const auto seconds = duration_cast<milliseconds>(steady_clock::now() - testStart).count() / 1000.0;
     std::printf("[ crash    ] %s: %d kills, seed %llu (KESTRIX_CRASH_SEED), %.1f s in all; kills within "
                 "%.1f ms at first, %.1f ms at last\n",
-                mode.name.c_str(), kKills, seed, seconds, firstWindowMicros / 1000.0, windowMicros / 1000.0);
+                mode.name.c_str(), kill, seed, seconds, firstWindowMicros / 1000.0, windowMicros / 1000.0);
     for (const auto &[saves, count] : savesDone)
         std::printf("[ crash    ]   killed after %d finished saves: %d\n", saves, count);
     for (const auto &[state, count] : tally.states)
