@@ -587,9 +587,14 @@ TEST_F(Journey, BoxesWithoutAVisibleOwnerAreCentredAboveEveryWindow)
     ASSERT_FALSE(first->waitForWindow(shown(mainWindow)).isEmpty());
     expectCentredOnTop(settings, "the settings error");
     desktop().keys(settings, {QStringLiteral("Return")});
-    const QString main = first->waitForWindow(shown(mainWindow));
-    ASSERT_TRUE(
-        waitFor([&] { return desktop().states(main).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+    // Qt shows the window again as a new X window for its new hint. On a busy
+    // machine the old one may still be on screen when the test first looks:
+    // the window is looked for anew each time.
+    QString main;
+    ASSERT_TRUE(waitFor([&] {
+        main = first->waitForWindow(shown(mainWindow), 1000);
+        return !main.isEmpty() && desktop().states(main).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    }));
 
     auto second = start();
     const QString refusal = second->waitForWindow(dialog(QStringLiteral("Error message")));
