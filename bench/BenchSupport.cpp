@@ -7,10 +7,44 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
 namespace kestrix::bench {
+
+Spread spreadOf(std::vector<double> values)
+{
+    Spread spread;
+    if (values.empty())
+        return spread;
+    std::sort(values.begin(), values.end());
+    const auto at = [&values](double fraction) {
+        const double position = fraction * double(values.size() - 1);
+        const size_t below = size_t(position);
+        if (below + 1 >= values.size())
+            return values.back();
+        return values[below] + (position - double(below)) * (values[below + 1] - values[below]);
+    };
+    spread.median = at(0.5);
+    spread.q1 = at(0.25);
+    spread.q3 = at(0.75);
+    spread.min = values.front();
+    spread.max = values.back();
+    return spread;
+}
+
+void printSpread(const char *key, const std::vector<double> &values, int decimals)
+{
+    const Spread spread = spreadOf(values);
+    const std::pair<const char *, double> lines[] = {{"", spread.median},
+                                                     {"_q1", spread.q1},
+                                                     {"_q3", spread.q3},
+                                                     {"_min", spread.min},
+                                                     {"_max", spread.max}};
+    for (const auto &[suffix, value] : lines)
+        std::printf("%s%s %.*f\n", key, suffix, decimals, value);
+}
 
 long peakRssKb()
 {

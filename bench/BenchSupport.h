@@ -1,7 +1,7 @@
 #pragma once
 
-// What the benchmark programs share: clocks, medians, peak memory, child
-// runs measured from outside, and waiting for a widget's paint.
+// What the benchmark programs share: clocks, medians and quartiles, peak
+// memory, child runs measured from outside, and waiting for a widget's paint.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,6 +32,24 @@ inline double median(std::vector<double> values)
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
+
+// Where a figure's runs lie: the median, the quartiles (interpolated between
+// neighbouring runs, so that they mean something with a dozen runs too) and
+// the extremes. scripts/bench judges a figure only when its target lies
+// outside the quartiles.
+struct Spread
+{
+    double median = 0;
+    double q1 = 0;
+    double q3 = 0;
+    double min = 0;
+    double max = 0;
+};
+Spread spreadOf(std::vector<double> values);
+
+// Prints KEY with the median, then KEY_q1, KEY_q3, KEY_min and KEY_max, each
+// with `decimals` places.
+void printSpread(const char *key, const std::vector<double> &values, int decimals = 1);
 
 // The process's high-water mark of resident memory so far, in KiB.
 long peakRssKb();

@@ -2,15 +2,18 @@
 // a large table while the main window shows the list, and saving a table
 // with its backup and the safe replace of the hosts file.
 //
-//   bench_hosts_edit ADD_FILE SAVE_FILE [adds=20] [saves=10]
+//   bench_hosts_edit ADD_FILE SAVE_FILE [adds=21] [saves=21]
 //
 // The add runs on the real main window (offscreen) loaded from ADD_FILE,
 // with the server list on screen: the table's add, as the add command makes
 // it once a name is found, and everything the window does in answer, until
 // the list has painted again. The save is HostsFile::save of a table loaded
 // from SAVE_FILE into a temporary directory that holds a copy of the file,
-// so each save makes a real backup. Prints medians and maxima: add_ms,
-// add_max_ms, save_ms, save_max_ms, and hosts_text_ms (the text alone).
+// so each save makes a real backup. Both are timed many times in one
+// process, since the add needs a window loaded with the large file first.
+// Prints add_ms and save_ms, each a median with its quartiles and extremes
+// (KEY_q1, KEY_q3, KEY_min, KEY_max), the runs of each (adds, saves), and
+// hosts_text_ms (the text alone).
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -65,8 +68,8 @@ bool measureAdds(const QString &file, int adds)
     if (window.hostTable().count() != before + adds)
         return false;
     printValue("add_entries", long(before));
-    printValue("add_ms", median(times));
-    printValue("add_max_ms", *std::max_element(times.begin(), times.end()));
+    printValue("adds", long(adds));
+    printSpread("add_ms", times);
     if (unpainted)
         printValue("add_unpainted", long(unpainted));
     QDir::setCurrent(oldDir);
@@ -102,8 +105,8 @@ bool measureSaves(const QString &file, int saves)
     }
     printValue("save_entries", long(table.count()));
     printValue("save_kb", long(text.size() / 1024));
-    printValue("save_ms", median(times));
-    printValue("save_max_ms", *std::max_element(times.begin(), times.end()));
+    printValue("saves", long(saves));
+    printSpread("save_ms", times);
     printValue("hosts_text_ms", textMs);
     return true;
 }
@@ -113,15 +116,15 @@ bool measureSaves(const QString &file, int saves)
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s ADD_FILE SAVE_FILE [adds=20] [saves=10]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ADD_FILE SAVE_FILE [adds=21] [saves=21]\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString addFile = QString::fromLocal8Bit(argv[1]);
     const QString saveFile = QString::fromLocal8Bit(argv[2]);
-    const int adds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
-    const int saves = argc > 4 ? std::max(1, std::atoi(argv[4])) : 10;
+    const int adds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
+    const int saves = argc > 4 ? std::max(1, std::atoi(argv[4])) : 21;
     if (!measureAdds(addFile, adds)) {
         std::fprintf(stderr, "the add run failed\n");
         return 1;

@@ -1,14 +1,23 @@
 // Loads a hosts file into the host table with a list view attached as the
 // main window's server list is (the same view class, uniform item sizes,
-// shown on the offscreen platform) and times it until the view has painted the loaded table. Each
-// run is a process of its own, so that its peak memory is the load's alone;
-// `LC_ALL=C sort -f -k2,2` of the same file runs beside it as the yardstick.
+// shown on the offscreen platform) and times it until the view has painted
+// the loaded table. Each run is a process of its own, so that its peak memory
+// is the load's alone; `LC_ALL=C sort -f -k2,2` of the same file is the
+// yardstick.
 //
-//   bench_hosts_load FILE [runs=5]
+//   bench_hosts_load FILE [runs=21]
 //
-// Prints medians: load_ms, load_peak_kb (growth of the peak resident memory
-// over the load), process_peak_kb, sort_ms, sort_peak_kb, and the ratios
-// load_ms / sort_ms and load_peak_kb / the file's size.
+// The load and sort take turns in one loop, each run a pair of the two whose
+// order swaps every run, and the ratio is taken pair by pair: what else the
+// machine does at a moment weighs on both sides of a pair, and neither side
+// always comes first, after the other has warmed or cooled the caches.
+//
+// Prints the runs and, for each figure, its median with quartiles and
+// extremes (KEY, KEY_q1, KEY_q3, KEY_min, KEY_max): load_ms, load_peak_kb
+// (growth of the peak resident memory over the load), sort_ms, time_ratio
+// (load / sort) and memory_ratio (load_peak_kb / the file's size); medians
+// only of read_ms, reset_ms and view_ms (the load's parts), process_peak_kb
+// and sort_peak_kb.
 
 #include "BenchSupport.h"
 #include "base/hostsdb/HostTable.h"
@@ -81,11 +90,11 @@ int main(int argc, char *argv[])
         return measureOnce(argc, argv, QString::fromLocal8Bit(argv[2]));
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [runs=5]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [runs=21]\n", argv[0]);
         return 2;
     }
     const QString file = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     const QString self = QString::fromLocal8Bit(argv[0]);
     const double fileKb = double(QFileInfo(file).size()) / 1024;
 
@@ -97,13 +106,23 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::vector<double> load, read, reset, view, loadPeak, processPeak, sortMs, sortPeak;
+    std::vector<double> load, read, reset, view, loadPeak, processPeak, sortMs, sortPeak, timeRatio,
+        memoryRatio;
     double entries = 0;
     for (int r = 0; r < runs; ++r) {
-        const ChildRun ours = runChild(self, {QStringLiteral("--once"), file});
-        const ChildRun sort =
-            runChild(QStringLiteral("sort"), {QStringLiteral("-f"), QStringLiteral("-k2,2"), file},
-                     {QStringLiteral("LC_ALL=C")}, ChildOutput::Discard);
+        const auto runOurs = [&] { return runChild(self, {QStringLiteral("--once"), file}); };
+        const auto runSort = [&] {
+            return runChild(QStringLiteral("sort"), {QStringLiteral("-f"), QStringLiteral("-k2,2"), file},
+                            {QStringLiteral("LC_ALL=C")}, ChildOutput::Discard);
+        };
+        ChildRun ours, sort;
+        if (r % 2 == 0) {
+            ours = runOurs();
+            sort = runSort();
+        } else {
+            sort = runSort();
+            ours = runOurs();
+        }
         if (!ours.ok || !sort.ok) {
             std::fprintf(stderr, "a run failed\n%s", ours.output.constData());
             return 1;
@@ -117,20 +136,22 @@ int main(int argc, char *argv[])
         processPeak.push_back(valueOf(ours.output, "process_peak_kb"));
         sortMs.push_back(sort.wallMs);
         sortPeak.push_back(double(sort.peakKb));
+        timeRatio.push_back(load.back() / sort.wallMs);
+        memoryRatio.push_back(loadPeak.back() / fileKb);
     }
 
     printValue("entries", long(entries));
     printValue("file_kb", long(fileKb));
     printValue("runs", long(runs));
-    printValue("load_ms", median(load));
+    printSpread("load_ms", load);
     printValue("read_ms", median(read));
     printValue("reset_ms", median(reset));
     printValue("view_ms", median(view));
-    printValue("load_peak_kb", long(median(loadPeak)));
+    printSpread("load_peak_kb", loadPeak, 0);
     printValue("process_peak_kb", long(median(processPeak)));
-    printValue("sort_ms", median(sortMs));
+    printSpread("sort_ms", sortMs);
     printValue("sort_peak_kb", long(median(sortPeak)));
-    std::printf("time_ratio %.2f\n", median(load) / median(sortMs));
-    std::printf("memory_ratio %.2f\n", median(loadPeak) / fileKb);
+    printSpread("time_ratio", timeRatio, 3);
+    printSpread("memory_ratio", memoryRatio, 3);
     return 0;
 }

@@ -5,14 +5,15 @@
 // program starts. The resolver is the real one, pointed at 127.0.0.1, and
 // asks nothing during start-up.
 //
-//   bench_hosts_startup FILE [runs=5]
+//   bench_hosts_startup FILE [runs=21]
 //
 // The time is taken from outside: this program notes the clock, spawns
 // itself as the child that starts the window, and the child prints the clock
 // (CLOCK_MONOTONIC, shared by both) at its first paint of the list and ends
 // with _exit there, so neither tear-down nor anything after the paint counts.
-// Prints medians: startup_ms, and when the child reached main(), began and
-// ended Form_Load, and painted, each in ms from the spawn.
+// Prints the runs, startup_ms with its quartiles and extremes (startup_ms_q1,
+// _q3, _min, _max), and the medians of when the child reached main(), began
+// and ended Form_Load, each in ms from the spawn.
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -87,11 +88,11 @@ int main(int argc, char *argv[])
     if (argc >= 3 && std::string_view(argv[1]) == "--child")
         return startWindow(argc, argv, argv[2]);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [runs=5]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [runs=21]\n", argv[0]);
         return 2;
     }
     const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     const QString self = QString::fromLocal8Bit(argv[0]);
 
     // Nothing is looked up at start-up; the name servers are set to 127.0.0.1
@@ -119,7 +120,7 @@ int main(int argc, char *argv[])
         loadEnd.push_back(valueOf(child.output, "form_load_end") - start);
     }
     printValue("runs", long(runs));
-    printValue("startup_ms", median(startup));
+    printSpread("startup_ms", startup);
     printValue("main_at_ms", median(atMain));
     printValue("form_load_start_ms", median(loadStart));
     printValue("form_load_end_ms", median(loadEnd));
