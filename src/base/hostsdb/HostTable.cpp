@@ -114,6 +114,16 @@ template <typename NameOf> void sortKeys(SortKey *first, SortKey *last, const Na
     }
 }
 
+// The length of an entry's own name, the first word of its text: a line's
+// fields end at a blank or "#" (see HostsFile::readEntry), and a name given
+// with a blank in it is known by its first word.
+qsizetype hostLengthOf(QByteArrayView text)
+{
+    const auto end =
+        std::find_if(text.begin(), text.end(), [](char c) { return c == '#' || HostsFile::isBlank(c); });
+    return end - text.begin();
+}
+
 // Below this many entries a second thread costs more than it saves.
 constexpr size_t kParallelSortFrom = 32768;
 
@@ -199,8 +209,8 @@ QString HostTable::name(qsizetype i) const
 
 QByteArrayView HostTable::hostBytes(qsizetype i) const
 {
-    const Entry &e = entryAt(i);
-    return QByteArrayView(m_text.constData() + e.nameOffset, e.hostLength);
+    const QByteArrayView text = nameBytes(i);
+    return text.first(hostLengthOf(text));
 }
 
 QString HostTable::host(qsizetype i) const
@@ -233,9 +243,9 @@ void HostTable::reset(Content content)
     m_text = std::move(content.text);
     m_fileSize = std::uint32_t(m_text.size());
     m_entries = std::move(content.entries);
-    // In file order the names are read one after the other; sorted, each
-    // would be a jump through the text.
-    indexAllNames();
+    m_names.clear();
+    m_namesIndexed = false;
+    m_linesBefore.clear();
     sortEntries();
     m_current = -1;
     endResetModel();
@@ -248,6 +258,40 @@ void HostTable::adoptText(QByteArray text, std::vector<Entry> entries)
     m_text = std::move(text);
     m_fileSize = std::uint32_t(m_text.size());
     m_entries = std::move(entries);
+    // The names are the same, and so are their aliases; the lines are not.
+    m_linesBefore.clear();
+}
+
+std::uint32_t HostTable::line(qsizetype i) const
+{
+    const std::uint32_t offset = entryAt(i).nameOffset;
+    if (offset >= m_fileSize)
+        return kNewLine;
+    if (m_linesBefore.empty())
+        indexLines();
+    const std::uint32_t block = offset / kLineBlock;
+    const char *const text = m_text.constData();
+    return m_linesBefore[block] +
+           std::uint32_t(std::count(text + size_t(block) * kLineBlock, text + offset, '\n'));
+}
+
+void HostTable::indexLines() const
+{
+    m_linesBefore.resize(m_fileSize / kLineBlock + 1);
+    const char *const text = m_text.constData();
+    const char *const end = text + m_fileSize;
+    std::uint32_t lines = 0;
+    size_t block = 0;
+    for (const char *at = text;; ++lines) {
+        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        // The blocks that begin up to this LF have all the lines before it.
+        const size_t reached = lf ? size_t(lf - text) / kLineBlock + 1 : m_linesBefore.size();
+        for (; block < reached; ++block)
+            m_linesBefore[block] = lines;
+        if (!lf)
+            break;
+        at = lf + 1;
+    }
 }
 
 namespace {
@@ -260,28 +304,39 @@ QByteArray folded(QByteArrayView name)
     return out;
 }
 
+// Adds the aliases of an entry's text to `names`, or takes them away.
+void countAliases(QHash<QByteArray, qsizetype> &names, QByteArrayView text, int delta)
+{
+    const qsizetype host = hostLengthOf(text);
+    if (host == text.size())
+        return;
+    HostsFile::forEachName(text.sliced(host), [&](QByteArrayView alias) {
+        const QByteArray key = folded(alias);
+        const qsizetype now = names.value(key) + delta;
+        if (now > 0)
+            names.insert(key, now);
+        else
+            names.remove(key);
+    });
+}
+
 } // namespace
 
 void HostTable::indexNames(const Entry &e, int delta)
 {
-    if (e.hostLength == e.nameLength)
-        return;
-    const QByteArrayView rest = nameOf(e).sliced(e.hostLength);
-    HostsFile::forEachName(rest, [&](QByteArrayView alias) {
-        const QByteArray key = folded(alias);
-        const qsizetype now = m_names.value(key) + delta;
-        if (now > 0)
-            m_names.insert(key, now);
-        else
-            m_names.remove(key);
-    });
+    if (m_namesIndexed)
+        countAliases(m_names, nameOf(e), delta);
 }
 
-void HostTable::indexAllNames()
+const QHash<QByteArray, qsizetype> &HostTable::aliasIndex() const
 {
-    m_names.clear();
-    for (const Entry &e : m_entries)
-        indexNames(e, +1);
+    if (!m_namesIndexed) {
+        m_names.clear();
+        for (const Entry &e : m_entries)
+            countAliases(m_names, nameOf(e), +1);
+        m_namesIndexed = true;
+    }
+    return m_names;
 }
 
 void HostTable::sortEntries()
@@ -363,10 +418,6 @@ qsizetype HostTable::add(const QString &name, const QString &address)
     e.nameLength = std::uint32_t(nameBytes.size());
     e.addressOffset = store(addressBytes);
     e.addressLength = std::uint32_t(addressBytes.size());
-    // A server name holds no blank; if one was given, its first word is the name.
-    const auto hostEnd = std::find_if(nameBytes.begin(), nameBytes.end(),
-                                      [](char c) { return c == '#' || HostsFile::isBlank(c); });
-    e.hostLength = std::uint32_t(hostEnd - nameBytes.begin());
 
     const qsizetype at = upperBound(nameBytes);
     beginInsertRows({}, int(at), int(at));
@@ -478,7 +529,7 @@ std::vector<qsizetype> HostTable::hostRows(QByteArrayView name, bool firstOnly) 
         const QByteArrayView text = nameBytes(i);
         if (!startsWithFolded(text, name))
             break;
-        if (entryAt(i).hostLength == std::uint32_t(name.size())) {
+        if (hostLengthOf(text) == name.size()) {
             rows.push_back(i);
             if (firstOnly)
                 break;
@@ -500,15 +551,17 @@ std::vector<qsizetype> HostTable::rowsNamed(const QString &name) const
 {
     const QByteArray wanted = toFileText(name);
     std::vector<qsizetype> rows = hostRows(wanted, false);
-    if (m_names.isEmpty() || !m_names.contains(folded(wanted)))
+    const QHash<QByteArray, qsizetype> &aliases = aliasIndex();
+    if (aliases.isEmpty() || !aliases.contains(folded(wanted)))
         return rows;
     // An alias: few entries have any, and a name is asked for rarely.
     for (qsizetype i = 0; i < count(); ++i) {
-        const Entry &e = entryAt(i);
-        if (e.hostLength == e.nameLength)
+        const QByteArrayView text = nameBytes(i);
+        const qsizetype host = hostLengthOf(text);
+        if (host == text.size())
             continue;
         bool named = false;
-        HostsFile::forEachName(nameOf(e).sliced(e.hostLength), [&](QByteArrayView alias) {
+        HostsFile::forEachName(text.sliced(host), [&](QByteArrayView alias) {
             named = named || compareNames(alias, wanted) == 0;
         });
         if (named)
@@ -523,7 +576,8 @@ bool HostTable::knowsName(const QString &name)
 {
     if (findByName(name) >= 0)
         return true;
-    return !m_names.isEmpty() && m_names.contains(folded(toFileText(name)));
+    const QHash<QByteArray, qsizetype> &aliases = aliasIndex();
+    return !aliases.isEmpty() && aliases.contains(folded(toFileText(name)));
 }
 
 qsizetype HostTable::FindIpInHosts(const QString &address)

@@ -135,8 +135,7 @@ HostTable::Content parse(QByteArray text)
     const char *base = text.constData();
     LfLineReader reader(text);
     QByteArrayView line;
-    std::uint32_t lineNumber = 0;
-    for (; reader.next(line); ++lineNumber) {
+    while (reader.next(line)) {
         Fields f;
         if (!readEntry(line, &f))
             continue;
@@ -146,8 +145,6 @@ HostTable::Content parse(QByteArray text)
         e.addressLength = std::uint32_t(f.addressLength);
         e.nameOffset = lineOffset + std::uint32_t(f.nameStart);
         e.nameLength = std::uint32_t(f.nameLength);
-        e.hostLength = std::uint32_t(f.hostLength);
-        e.line = lineNumber;
         content.entries.push_back(e);
     }
     content.text = std::move(text);
