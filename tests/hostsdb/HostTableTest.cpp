@@ -138,6 +138,13 @@ TEST(HostTable, KnowsEachNameOfALineOfSeveral)
     EXPECT_FALSE(table->knowsName("ip6-localhost"));
     table->add("nas.home.arpa nas", "192.0.2.10");
     EXPECT_TRUE(table->knowsName("NAS"));
+
+    // The same changes made before the first question.
+    std::unique_ptr<HostTable> changed(tableOf("192.0.2.11 www.example.org www\n"));
+    changed->removeAt(0);
+    changed->add("nas.home.arpa nas", "192.0.2.10");
+    EXPECT_FALSE(changed->knowsName("www"));
+    EXPECT_TRUE(changed->knowsName("nas"));
 }
 
 // A name finds every entry it names, as its own name or as an alias, and

@@ -254,6 +254,37 @@ INSTANTIATE_TEST_SUITE_P(
             "192.0.2.30 aaa.example.org\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// After a save the rows stand for the lines of the file written: the next
+// save finds each row's line there, also for a server the first one added.
+TEST(HostsFile, ChangesAfterASaveFindTheirLinesInTheFileWritten)
+{
+    HostTable table;
+    table.reset(HostsFile::parse(kMixed));
+    change(table, {{"indented.example.org"}, {}, {{"new.example.org", "192.0.2.3"}}});
+    const HostsEdit::Edit first = HostsEdit::edit(table, kMixed);
+    HostsEdit::adopt(table, first);
+    const auto lineOf = [&](const char *name) {
+        const qsizetype row = table.findByName(QString::fromLatin1(name));
+        return row < 0 ? -1 : qint64(table.line(row));
+    };
+    EXPECT_EQ(lineOf("localhost"), 1);
+    EXPECT_EQ(lineOf("a.example.org"), 3);
+    EXPECT_EQ(lineOf("new.example.org"), 6);
+
+    change(table, {{"new.example.org"}, {{"a.example.org", "10.0.0.7"}, {"localhost", "127.0.0.2"}}, {}});
+    const HostsEdit::Edit second = HostsEdit::edit(table, first.text);
+    EXPECT_FALSE(second.merged);
+    EXPECT_EQ(second.text, "# made by hand\r\n"
+                           "127.0.0.2\tlocalhost\r\n"
+                           "\r\n"
+                           "10.0.0.7 a.example.org b.example.org # old\n"
+                           "lonely.example.org\n"
+                           "# Added by Kestrix\n");
+    HostsEdit::adopt(table, second);
+    EXPECT_EQ(test::tableListing(table), "10.0.0.7 a.example.org b.example.org # old\n127.0.0.2 localhost\n");
+    EXPECT_EQ(lineOf("a.example.org"), 3);
+}
+
 // A line holding a NUL byte or longer than the limit is no entry: the
 // helper that writes the system's file would refuse a table that kept it.
 // The save keeps it as it was read all the same, never cut.
@@ -458,7 +489,7 @@ TEST_F(HostsFileOnDisk, FileThatCannotBeReadAgainIsNotWritten)
     EXPECT_TRUE(QFileInfo(path("hosts")).isSymLink());
     EXPECT_FALSE(QFile::exists(path("hosts.bak")));
     EXPECT_TRUE(table.isModified());
-    EXPECT_EQ(table.entry(0).line, HostTable::kNewLine);
+    EXPECT_EQ(table.line(0), HostTable::kNewLine);
 }
 
 TEST_F(HostsFileOnDisk, SaveIntoAMissingDirectoryFails)

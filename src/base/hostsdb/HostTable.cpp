@@ -4,13 +4,17 @@
 #include "base/platform/HugePages.h"
 #include "base/platform/TextLines.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <netinet/in.h>
+#include <numeric>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace kestrix {
 
@@ -36,81 +40,224 @@ bool startsWithFolded(QByteArrayView text, QByteArrayView prefix)
 // big-endian into two integers, so that comparisons stay in the key array
 // instead of reaching into the text for every name. Names that agree in those
 // bytes are given their next 16 bytes and sorted among themselves again; each
-// name is read once per round, however often it is compared.
+// name is read once per round, however often it is compared. A key carries
+// its entry whole: a later round reaches the name straight from it, and the
+// sorted entries are read off the keys in order rather than fetched one by
+// one from all over the table.
 // Bytes past a name's end pack as zero, so two names that agree on every
 // packed byte differ at most by trailing NULs: the shorter comes first, and
-// equal names keep their file order, as a stable sort leaves them.
+// equal names keep their file order (that of their offsets), as a stable
+// sort leaves them.
 struct SortKey
 {
     std::uint64_t head;
     std::uint64_t next;
-    std::uint32_t entry;
-    std::uint32_t length;
+    // The entry's fields, not an Entry: the key array is to be written in
+    // full, and an Entry's initialisers would first write it all once more
+    // before the kernel can be asked for huge pages for it.
+    std::uint32_t nameOffset;
+    std::uint32_t nameLength;
+    std::uint32_t addressOffset;
+    std::uint32_t addressLength;
 };
+static_assert(std::is_trivially_default_constructible_v<SortKey>);
 
 constexpr qsizetype kKeyBytes = 16;
 
-std::uint64_t packFolded(const char *bytes, qsizetype size)
+// Folds the ASCII capitals among eight bytes at once: a byte gets 0x20 added
+// where its low seven bits lie in 'A'..'Z' and its top bit is clear. No sum
+// carries into the next byte.
+std::uint64_t foldCase8(std::uint64_t bytes)
 {
-    std::uint64_t packed = 0;
-    for (qsizetype i = 0; i < 8; ++i)
-        packed = (packed << 8) | (i < size ? foldCase(uchar(bytes[i])) : 0);
-    return packed;
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const std::uint64_t low = bytes & (kOnes * 0x7f);
+    const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t capitals = fromA & ~pastZ & ~bytes & (kOnes * 0x80);
+    return bytes | (capitals >> 2);
 }
 
-void setKey(SortKey &key, QByteArrayView name, qsizetype depth)
+// The last bytes of the text, fewer than eight, as packFolded takes them.
+std::uint64_t packTail(const char *bytes, const char *textEnd)
 {
-    const qsizetype left = name.size() - depth;
-    key.head = left > 0 ? packFolded(name.data() + depth, left) : 0;
-    key.next = left > 8 ? packFolded(name.data() + depth + 8, left - 8) : 0;
+    unsigned char tail[8] = {};
+    std::memcpy(tail, bytes, size_t(textEnd - bytes));
+    return qFromBigEndian<std::uint64_t>(tail);
 }
 
-bool keyBefore(const SortKey &a, const SortKey &b)
+// The first eight bytes at `bytes` of the `size` left of a name, folded.
+// Eight bytes are read at once while the text lasts that long.
+inline std::uint64_t packFolded(const char *bytes, qsizetype size, const char *textEnd)
 {
-    if (a.head != b.head)
-        return a.head < b.head;
-    if (a.next != b.next)
-        return a.next < b.next;
-    if (a.length != b.length)
-        return a.length < b.length;
-    return a.entry < b.entry;
+    const std::uint64_t packed =
+        textEnd - bytes >= 8 ? qFromBigEndian<std::uint64_t>(bytes) : packTail(bytes, textEnd);
+    const std::uint64_t kept = size < 8 ? ~std::uint64_t(0) << (8 * (8 - size)) : ~std::uint64_t(0);
+    return foldCase8(packed & kept);
 }
+
+void setKey(SortKey &key, const char *text, const char *textEnd, qsizetype depth)
+{
+    const qsizetype left = qsizetype(key.nameLength) - depth;
+    const char *const at = text + key.nameOffset + depth;
+    key.head = left > 0 ? packFolded(at, left, textEnd) : 0;
+    key.next = left > 8 ? packFolded(at + 8, left - 8, textEnd) : 0;
+}
+
+struct KeyBefore
+{
+    bool operator()(const SortKey &a, const SortKey &b) const
+    {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        if (a.nameLength != b.nameLength)
+            return a.nameLength < b.nameLength;
+        return a.nameOffset < b.nameOffset;
+    }
+};
 
 bool samePrefix(const SortKey &a, const SortKey &b)
 {
     return a.head == b.head && a.next == b.next;
 }
 
-// Sorts keys by their names. The runs still to be told apart by later bytes
-// wait on a list rather than the stack: two long names that agree far into
+// The byte of a key's packed prefix at `at` (0 to kKeyBytes - 1).
+unsigned keyByte(const SortKey &key, qsizetype at)
+{
+    const std::uint64_t half = at < 8 ? key.head : key.next;
+    return unsigned(half >> (56 - 8 * (at % 8))) & 0xff;
+}
+
+// Below this many keys, comparing them does better than another pass over
+// their bytes.
+constexpr qsizetype kRadixFrom = 128;
+
+// Sorts keys that agree on their first `at` packed bytes, as KeyBefore
+// orders them: a byte at a time into buckets while many keys are left (an
+// in-place radix sort, most significant byte first), by comparison after.
+// A pass reads its keys once, where a comparison sort of a million would go
+// through the whole array some twenty times; and after the first pass or
+// two, the buckets fit in the cache.
+void sortPrefixes(SortKey *first, SortKey *last, qsizetype at)
+{
+    for (;; ++at) {
+        const auto n = std::uint32_t(last - first);
+        if (n < kRadixFrom || at == kKeyBytes) {
+            std::sort(first, last, KeyBefore());
+            return;
+        }
+        std::array<std::uint32_t, 256> counts{};
+        for (const SortKey *key = first; key != last; ++key)
+            ++counts[keyByte(*key, at)];
+        if (counts[keyByte(*first, at)] == n)
+            continue; // all in one bucket: on to the next byte
+        // Names use few of the byte values: the buckets between the lowest
+        // and the highest in use are all that is walked. Bucket b holds
+        // keys [edges[b], edges[b + 1]).
+        unsigned low = 0, high = 255;
+        while (counts[low] == 0)
+            ++low;
+        while (counts[high] == 0)
+            --high;
+        std::array<std::uint32_t, 257> edges;
+        std::array<std::uint32_t, 256> next;
+        edges[low] = 0;
+        for (unsigned b = low; b <= high; ++b) {
+            next[b] = edges[b];
+            edges[b + 1] = edges[b] + counts[b];
+        }
+        // Each key goes straight to its bucket, and the one found there in
+        // turn to its own, until one belongs where the cycle began. Once
+        // the other buckets are filled, the last holds what is left.
+        for (unsigned b = low; b < high; ++b) {
+            while (next[b] < edges[b + 1]) {
+                SortKey moving = first[next[b]];
+                for (unsigned to = keyByte(moving, at); to != b; to = keyByte(moving, at))
+                    std::swap(moving, first[next[to]++]);
+                first[next[b]++] = moving;
+            }
+        }
+        for (unsigned b = low; b <= high; ++b) {
+            if (counts[b] > 1)
+                sortPrefixes(first + edges[b], first + edges[b + 1], at + 1);
+        }
+        return;
+    }
+}
+
+// How many keys ahead a later round asks for the name it will read: the
+// names lie all over the text, and waiting for each in turn would cost more
+// than the rest of the round.
+constexpr qsizetype kPrefetchAhead = 8;
+
+// Sorts keys by the names in `text`, keys that agree on their first
+// `agreed` packed bytes. The runs still to be told apart by later bytes wait
+// on a list rather than the stack: two long names that agree far into
 // themselves would otherwise take a call per 16 bytes.
-template <typename NameOf> void sortKeys(SortKey *first, SortKey *last, const NameOf &nameOf)
+void sortKeys(SortKey *first, SortKey *last, qsizetype agreed, const char *text, const char *textEnd)
 {
     struct Range
     {
         SortKey *first;
         SortKey *last;
-        qsizetype depth; // the names agree on this many bytes
+        qsizetype depth;  // the names agree on this many bytes
+        qsizetype agreed; // and their keys on this many more
     };
-    std::vector<Range> todo{{first, last, 0}};
+    std::vector<Range> todo{{first, last, 0, agreed}};
     while (!todo.empty()) {
         const Range range = todo.back();
         todo.pop_back();
-        std::sort(range.first, range.last, keyBefore);
+        sortPrefixes(range.first, range.last, range.agreed);
         const qsizetype depth = range.depth + kKeyBytes;
         for (SortKey *run = range.first; run != range.last;) {
             SortKey *end = run + 1;
-            bool longer = run->length > depth;
+            bool longer = run->nameLength > depth;
             for (; end != range.last && samePrefix(*run, *end); ++end)
-                longer = longer || end->length > depth;
+                longer = longer || end->nameLength > depth;
             // A run whose names all end within these bytes is already in order.
             if (end - run > 1 && longer) {
-                for (SortKey *key = run; key != end; ++key)
-                    setKey(*key, nameOf(key->entry), depth);
-                todo.push_back({run, end, depth});
+                for (SortKey *key = run; key != end; ++key) {
+                    if (end - key > kPrefetchAhead)
+                        __builtin_prefetch(text + key[kPrefetchAhead].nameOffset + depth);
+                    setKey(*key, text, textEnd, depth);
+                }
+                todo.push_back({run, end, depth, 0});
             }
             run = end;
         }
+    }
+}
+
+// The length of an entry's own name, the first word of its text: a line's
+// fields end at a blank or "#" (see HostsFile::readEntry), and a name given
+// with a blank in it is known by its first word.
+qsizetype hostLengthOf(QByteArrayView text)
+{
+    const auto end =
+        std::find_if(text.begin(), text.end(), [](char c) { return c == '#' || HostsFile::isBlank(c); });
+    return end - text.begin();
+}
+
+// Keys are made straight into buckets by the first kBucketBytes bytes of
+// their packed prefix: bucket b holds keys [edges[b], edges[b + 1]).
+constexpr qsizetype kBucketBytes = 2;
+constexpr size_t kBuckets = size_t(1) << (8 * kBucketBytes);
+
+size_t bucketOf(const HostTable::Entry &e, const char *text)
+{
+    size_t bucket = 0;
+    for (qsizetype i = 0; i < kBucketBytes; ++i)
+        bucket = (bucket << 8) | (i < qsizetype(e.nameLength) ? foldCase(uchar(text[e.nameOffset + i])) : 0);
+    return bucket;
+}
+
+void sortBuckets(SortKey *keys, const std::vector<std::uint32_t> &edges, size_t from, size_t to,
+                 const char *text, const char *textEnd)
+{
+    for (size_t b = from; b < to; ++b) {
+        if (edges[b + 1] - edges[b] > 1)
+            sortKeys(keys + edges[b], keys + edges[b + 1], kBucketBytes, text, textEnd);
     }
 }
 
@@ -199,8 +346,8 @@ QString HostTable::name(qsizetype i) const
 
 QByteArrayView HostTable::hostBytes(qsizetype i) const
 {
-    const Entry &e = entryAt(i);
-    return QByteArrayView(m_text.constData() + e.nameOffset, e.hostLength);
+    const QByteArrayView text = nameBytes(i);
+    return text.first(hostLengthOf(text));
 }
 
 QString HostTable::host(qsizetype i) const
@@ -233,9 +380,9 @@ void HostTable::reset(Content content)
     m_text = std::move(content.text);
     m_fileSize = std::uint32_t(m_text.size());
     m_entries = std::move(content.entries);
-    // In file order the names are read one after the other; sorted, each
-    // would be a jump through the text.
-    indexAllNames();
+    m_names.clear();
+    m_namesIndexed = false;
+    m_linesBefore.clear();
     sortEntries();
     m_current = -1;
     endResetModel();
@@ -248,6 +395,40 @@ void HostTable::adoptText(QByteArray text, std::vector<Entry> entries)
     m_text = std::move(text);
     m_fileSize = std::uint32_t(m_text.size());
     m_entries = std::move(entries);
+    // The names are the same, and so are their aliases; the lines are not.
+    m_linesBefore.clear();
+}
+
+std::uint32_t HostTable::line(qsizetype i) const
+{
+    const std::uint32_t offset = entryAt(i).nameOffset;
+    if (offset >= m_fileSize)
+        return kNewLine;
+    if (m_linesBefore.empty())
+        indexLines();
+    const std::uint32_t block = offset / kLineBlock;
+    const char *const text = m_text.constData();
+    return m_linesBefore[block] +
+           std::uint32_t(std::count(text + size_t(block) * kLineBlock, text + offset, '\n'));
+}
+
+void HostTable::indexLines() const
+{
+    m_linesBefore.resize(m_fileSize / kLineBlock + 1);
+    const char *const text = m_text.constData();
+    const char *const end = text + m_fileSize;
+    std::uint32_t lines = 0;
+    size_t block = 0;
+    for (const char *at = text;; ++lines) {
+        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        // The blocks that begin up to this LF have all the lines before it.
+        const size_t reached = lf ? size_t(lf - text) / kLineBlock + 1 : m_linesBefore.size();
+        for (; block < reached; ++block)
+            m_linesBefore[block] = lines;
+        if (!lf)
+            break;
+        at = lf + 1;
+    }
 }
 
 namespace {
@@ -260,28 +441,39 @@ QByteArray folded(QByteArrayView name)
     return out;
 }
 
+// Adds the aliases of an entry's text to `names`, or takes them away.
+void countAliases(QHash<QByteArray, qsizetype> &names, QByteArrayView text, int delta)
+{
+    const qsizetype host = hostLengthOf(text);
+    if (host == text.size())
+        return;
+    HostsFile::forEachName(text.sliced(host), [&](QByteArrayView alias) {
+        const QByteArray key = folded(alias);
+        const qsizetype now = names.value(key) + delta;
+        if (now > 0)
+            names.insert(key, now);
+        else
+            names.remove(key);
+    });
+}
+
 } // namespace
 
 void HostTable::indexNames(const Entry &e, int delta)
 {
-    if (e.hostLength == e.nameLength)
-        return;
-    const QByteArrayView rest = nameOf(e).sliced(e.hostLength);
-    HostsFile::forEachName(rest, [&](QByteArrayView alias) {
-        const QByteArray key = folded(alias);
-        const qsizetype now = m_names.value(key) + delta;
-        if (now > 0)
-            m_names.insert(key, now);
-        else
-            m_names.remove(key);
-    });
+    if (m_namesIndexed)
+        countAliases(m_names, nameOf(e), delta);
 }
 
-void HostTable::indexAllNames()
+const QHash<QByteArray, qsizetype> &HostTable::aliasIndex() const
 {
-    m_names.clear();
-    for (const Entry &e : m_entries)
-        indexNames(e, +1);
+    if (!m_namesIndexed) {
+        m_names.clear();
+        for (const Entry &e : m_entries)
+            countAliases(m_names, nameOf(e), +1);
+        m_namesIndexed = true;
+    }
+    return m_names;
 }
 
 void HostTable::sortEntries()
@@ -289,46 +481,44 @@ void HostTable::sortEntries()
     const size_t n = m_entries.size();
     auto keys = std::make_unique_for_overwrite<SortKey[]>(n);
     adviseHugePages(keys.get(), n * sizeof(SortKey));
-    for (size_t i = 0; i < n; ++i) {
-        const QByteArrayView name = nameOf(m_entries[i]);
-        setKey(keys[i], name, 0);
-        keys[i].entry = std::uint32_t(i);
-        keys[i].length = std::uint32_t(name.size());
+    const char *const text = m_text.constData();
+    const char *const textEnd = text + m_text.size();
+    // Each key is written straight into its bucket by the first bytes of
+    // its name: the radix sort's first passes, without passes of their own.
+    std::vector<std::uint32_t> edges(kBuckets + 1, 0);
+    for (const Entry &e : m_entries)
+        ++edges[bucketOf(e, text) + 1];
+    std::partial_sum(edges.begin(), edges.end(), edges.begin());
+    std::vector<std::uint32_t> next(edges.begin(), edges.end() - 1);
+    for (const Entry &e : m_entries) {
+        SortKey &key = keys[next[bucketOf(e, text)]++];
+        key.nameOffset = e.nameOffset;
+        key.nameLength = e.nameLength;
+        key.addressOffset = e.addressOffset;
+        key.addressLength = e.addressLength;
+        setKey(key, text, textEnd, 0);
     }
-    const auto nameAt = [this](std::uint32_t entry) { return nameOf(m_entries[entry]); };
-    SortKey *const first = keys.get();
-    SortKey *const last = first + n;
     if (n >= kParallelSortFrom && std::thread::hardware_concurrency() > 1) {
-        // Split near the median at a change of key, so that no run of equal
-        // keys, still to be told apart by later bytes, straddles the halves.
-        SortKey *middle = first + n / 2;
-        std::nth_element(first, middle, last, keyBefore);
-        const SortKey pivot = *middle;
-        SortKey *split = std::partition(middle, last, [&](const SortKey &k) { return samePrefix(k, pivot); });
+        // The buckets below the edge nearest the middle go to a second thread.
+        auto split =
+            size_t(std::upper_bound(edges.begin(), edges.end(), std::uint32_t(n / 2)) - edges.begin());
+        if (n / 2 - edges[split - 1] < edges[split] - n / 2)
+            --split;
         std::thread lower;
         try {
-            lower = std::thread([&] { sortKeys(first, split, nameAt); });
+            lower = std::thread([&] { sortBuckets(keys.get(), edges, 0, split, text, textEnd); });
         } catch (const std::system_error &) {
-            sortKeys(first, split, nameAt); // no thread to be had: one after the other
+            // No thread to be had: one after the other.
+            sortBuckets(keys.get(), edges, 0, split, text, textEnd);
         }
-        sortKeys(split, last, nameAt);
+        sortBuckets(keys.get(), edges, split, kBuckets, text, textEnd);
         if (lower.joinable())
             lower.join();
     } else {
-        sortKeys(first, last, nameAt);
+        sortBuckets(keys.get(), edges, 0, kBuckets, text, textEnd);
     }
-
-    // The entries are gathered in their new order into the key array's own
-    // memory, each over keys already read (an entry is smaller than a key),
-    // and copied back in one go: a second entry array would be the largest
-    // allocation of the whole load, and moving them in place, cycle by cycle,
-    // waits on one cache miss after another.
-    static_assert(sizeof(Entry) <= sizeof(SortKey));
-    auto *gathered = reinterpret_cast<unsigned char *>(keys.get());
     for (size_t i = 0; i < n; ++i)
-        std::memcpy(gathered + i * sizeof(Entry), &m_entries[keys[i].entry], sizeof(Entry));
-    if (n > 0)
-        std::memcpy(m_entries.data(), gathered, n * sizeof(Entry));
+        m_entries[i] = {keys[i].nameOffset, keys[i].nameLength, keys[i].addressOffset, keys[i].addressLength};
 }
 
 std::uint32_t HostTable::store(QByteArrayView bytes)
@@ -363,10 +553,6 @@ qsizetype HostTable::add(const QString &name, const QString &address)
     e.nameLength = std::uint32_t(nameBytes.size());
     e.addressOffset = store(addressBytes);
     e.addressLength = std::uint32_t(addressBytes.size());
-    // A server name holds no blank; if one was given, its first word is the name.
-    const auto hostEnd = std::find_if(nameBytes.begin(), nameBytes.end(),
-                                      [](char c) { return c == '#' || HostsFile::isBlank(c); });
-    e.hostLength = std::uint32_t(hostEnd - nameBytes.begin());
 
     const qsizetype at = upperBound(nameBytes);
     beginInsertRows({}, int(at), int(at));
@@ -478,7 +664,7 @@ std::vector<qsizetype> HostTable::hostRows(QByteArrayView name, bool firstOnly) 
         const QByteArrayView text = nameBytes(i);
         if (!startsWithFolded(text, name))
             break;
-        if (entryAt(i).hostLength == std::uint32_t(name.size())) {
+        if (hostLengthOf(text) == name.size()) {
             rows.push_back(i);
             if (firstOnly)
                 break;
@@ -500,15 +686,17 @@ std::vector<qsizetype> HostTable::rowsNamed(const QString &name) const
 {
     const QByteArray wanted = toFileText(name);
     std::vector<qsizetype> rows = hostRows(wanted, false);
-    if (m_names.isEmpty() || !m_names.contains(folded(wanted)))
+    const QHash<QByteArray, qsizetype> &aliases = aliasIndex();
+    if (aliases.isEmpty() || !aliases.contains(folded(wanted)))
         return rows;
     // An alias: few entries have any, and a name is asked for rarely.
     for (qsizetype i = 0; i < count(); ++i) {
-        const Entry &e = entryAt(i);
-        if (e.hostLength == e.nameLength)
+        const QByteArrayView text = nameBytes(i);
+        const qsizetype host = hostLengthOf(text);
+        if (host == text.size())
             continue;
         bool named = false;
-        HostsFile::forEachName(nameOf(e).sliced(e.hostLength), [&](QByteArrayView alias) {
+        HostsFile::forEachName(text.sliced(host), [&](QByteArrayView alias) {
             named = named || compareNames(alias, wanted) == 0;
         });
         if (named)
@@ -523,7 +711,8 @@ bool HostTable::knowsName(const QString &name)
 {
     if (findByName(name) >= 0)
         return true;
-    return !m_names.isEmpty() && m_names.contains(folded(toFileText(name)));
+    const QHash<QByteArray, qsizetype> &aliases = aliasIndex();
+    return !aliases.isEmpty() && aliases.contains(folded(toFileText(name)));
 }
 
 qsizetype HostTable::FindIpInHosts(const QString &address)

@@ -27,8 +27,10 @@ bool isOverrideAddress(QByteArrayView address);
 // Names and addresses are kept as the file's own bytes in one buffer, with
 // the entries pointing into it, so a hosts file of a million lines loads
 // without a million small allocations. The buffer begins with the file as it
-// was loaded or last saved, and each entry remembers its line there, so that
-// a save can change just the lines the table changed.
+// was loaded or last saved, and an entry's name lies in its line there, so
+// that a save can change just the lines the table changed. What only an edit
+// or a save asks (which line that is, which names a line holds besides its
+// own) is worked out on the first question rather than during the load.
 class HostTable : public QAbstractListModel
 {
     Q_OBJECT
@@ -39,16 +41,15 @@ public:
     // The line of an entry that the file did not have yet.
     static constexpr std::uint32_t kNewLine = UINT32_MAX;
 
+    // An entry's text runs from its own name to the end of its line's
+    // aliases and comment. A name at or past the end of the file's text was
+    // given since the file was read.
     struct Entry
     {
         std::uint32_t nameOffset = 0;
         std::uint32_t nameLength = 0;
         std::uint32_t addressOffset = 0;
         std::uint32_t addressLength = 0;
-        std::uint32_t line = kNewLine; // 0-based, in the file's text
-        // The entry's own name: the first this many bytes of its text; the
-        // rest holds its aliases and comment, as the line has them.
-        std::uint32_t hostLength = 0;
     };
 
     // Entries in file order over the file's text, as the hosts file reader gives them.
@@ -77,6 +78,9 @@ public:
     QByteArrayView nameBytes(qsizetype i) const;
     QByteArrayView addressBytes(qsizetype i) const;
     const Entry &entry(qsizetype i) const { return entryAt(i); }
+    // The entry's line in fileText(), 0-based, or kNewLine for an entry the
+    // file did not have yet.
+    std::uint32_t line(qsizetype i) const;
     // The entry's address is a deliberate override (see isOverrideAddress).
     bool isOverride(qsizetype i) const { return isOverrideAddress(addressBytes(i)); }
     // The entry's address is no longer the one its line holds.
@@ -141,17 +145,26 @@ private:
     // when `firstOnly`.
     std::vector<qsizetype> hostRows(QByteArrayView name, bool firstOnly) const;
     std::uint32_t store(QByteArrayView bytes);
-    // Counts the aliases of an entry.
+    // Counts the aliases of an entry, once the aliases are indexed.
     void indexNames(const Entry &e, int delta);
-    void indexAllNames();
+    // The aliases of every entry, indexed on the first question about one.
+    const QHash<QByteArray, qsizetype> &aliasIndex() const;
+    void indexLines() const;
+
+    static constexpr std::uint32_t kLineBlock = 64;
 
     QByteArray m_text;
     // m_text's first m_fileSize bytes are the file; what follows is names and
     // addresses given since.
     std::uint32_t m_fileSize = 0;
     std::vector<Entry> m_entries;
-    // Case-folded aliases, with how many entries have each.
-    QHash<QByteArray, qsizetype> m_names;
+    // Case-folded aliases, with how many entries have each; kept up to date
+    // from the first question on (m_namesIndexed).
+    mutable QHash<QByteArray, qsizetype> m_names;
+    mutable bool m_namesIndexed = false;
+    // For each block of kLineBlock bytes of the file: how many lines end
+    // before it. Empty until a line is asked for.
+    mutable std::vector<std::uint32_t> m_linesBefore;
     // While removeEntries tells the views of one run after another, the
     // entries already removed are a gap in m_entries, starting at row
     // m_gapAt, that the row accessors step over; it is empty otherwise.

@@ -212,7 +212,6 @@ public:
     {
         copy(text);
         *m_to++ = '\n';
-        ++m_lines;
     }
     void entry(QByteArrayView address, QByteArrayView name)
     {
@@ -232,9 +231,8 @@ public:
         copy(address);
         this->line(line.sliced(f.addressStart + f.addressLength));
     }
-    // Where the next line starts, and its number.
+    // Where the next line starts.
     std::uint32_t offset() const { return std::uint32_t(m_to - m_begin); }
-    std::uint32_t lines() const { return m_lines; }
 
 private:
     void copy(QByteArrayView text)
@@ -246,7 +244,6 @@ private:
 
     char *m_begin;
     char *m_to;
-    std::uint32_t m_lines = 0;
 };
 
 // Where the lines of the loaded file went in the new one. Lines move in
@@ -255,21 +252,20 @@ private:
 class Moves
 {
 public:
-    void note(std::uint32_t line, std::uint32_t from, std::uint32_t to, std::uint32_t newLine)
+    void note(std::uint32_t line, std::uint32_t from, std::uint32_t to)
     {
-        const Run run{line, std::int64_t(to) - from, std::int64_t(newLine) - line};
-        if (m_runs.empty() || m_runs.back().bytes != run.bytes || m_runs.back().lines != run.lines)
+        const Run run{line, std::int64_t(to) - from};
+        if (m_runs.empty() || m_runs.back().bytes != run.bytes)
             m_runs.push_back(run);
     }
-    // A line left as it was: its entry moves with its run.
-    void move(HostTable::Entry &e) const
+    // A line left as it was: the entry it holds moves with its run.
+    void move(HostTable::Entry &e, std::uint32_t line) const
     {
-        const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), e.line,
-                                          [](std::uint32_t line, const Run &r) { return line < r.line; }) -
+        const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), line,
+                                          [](std::uint32_t l, const Run &r) { return l < r.line; }) -
                          1;
         e.addressOffset = std::uint32_t(e.addressOffset + run->bytes);
         e.nameOffset = std::uint32_t(e.nameOffset + run->bytes);
-        e.line = std::uint32_t(e.line + run->lines);
     }
 
 private:
@@ -277,13 +273,12 @@ private:
     {
         std::uint32_t line; // the first line of the loaded file in the run
         std::int64_t bytes;
-        std::int64_t lines;
     };
     std::vector<Run> m_runs;
 };
 
-// A row whose line was written afresh at `offset` of `text`, as line `line`.
-void placeEntry(HostTable::Entry &e, QByteArrayView text, std::uint32_t offset, std::uint32_t line)
+// A row whose line was written afresh at `offset` of `text`.
+void placeEntry(HostTable::Entry &e, QByteArrayView text, std::uint32_t offset)
 {
     const QByteArrayView rest = text.sliced(offset);
     const qsizetype lf = rest.indexOf('\n');
@@ -295,7 +290,6 @@ void placeEntry(HostTable::Entry &e, QByteArrayView text, std::uint32_t offset, 
     }
     e.addressOffset = offset + std::uint32_t(f.addressStart);
     e.nameOffset = offset + std::uint32_t(f.nameStart);
-    e.line = line;
 }
 
 } // namespace
@@ -329,8 +323,10 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     std::vector<std::uint8_t> held(baseLines.size(), kGone);
     std::vector<std::pair<std::uint32_t, qsizetype>> readdressed;
     std::vector<qsizetype> added;
+    std::vector<std::uint32_t> rowLines(size_t(table.count()));
     for (qsizetype row = 0; row < table.count(); ++row) {
-        const std::uint32_t line = table.entry(row).line;
+        const std::uint32_t line = table.line(row);
+        rowLines[size_t(row)] = line;
         if (line == HostTable::kNewLine) {
             added.push_back(row);
         } else if (table.addressChanged(row)) {
@@ -428,14 +424,14 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
 
     // Where the rows land, for a table that goes on with the new file.
     Moves moves;
-    std::vector<std::array<std::uint32_t, 3>> rewrittenAt; // old line, offset, line
-    std::vector<std::array<std::uint32_t, 2>> addedAt;     // offset, line
+    std::vector<std::array<std::uint32_t, 2>> rewrittenAt; // old line, offset
+    std::vector<std::uint32_t> addedAt;                    // offset
     const auto walk = [&](auto &sink) {
         constexpr bool filling = std::is_same_v<std::decay_t<decltype(sink)>, Fill>;
         const auto writeAdded = [&] {
             for (qsizetype row : added) {
                 if constexpr (filling)
-                    addedAt.push_back({sink.offset(), sink.lines()});
+                    addedAt.push_back(sink.offset());
                 sink.entry(table.addressBytes(row), table.nameBytes(row));
             }
         };
@@ -445,12 +441,12 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
                 if constexpr (filling) {
                     if (!out.merged)
                         moves.note(std::uint32_t(t), std::uint32_t(theirs[t].data() - base.data()),
-                                   sink.offset(), sink.lines());
+                                   sink.offset());
                 }
                 sink.line(theirs[t]);
             } else if (fated >= 0) {
                 if constexpr (filling)
-                    rewrittenAt.push_back({std::uint32_t(t), sink.offset(), sink.lines()});
+                    rewrittenAt.push_back({std::uint32_t(t), sink.offset()});
                 HostsFile::Fields f;
                 if (HostsFile::readEntry(theirs[t], &f))
                     sink.readdressed(theirs[t], f, table.addressBytes(fated));
@@ -477,15 +473,16 @@ Edit edit(const HostTable &table, QByteArrayView onDisk)
     size_t next = 0;
     for (qsizetype row = 0; row < table.count(); ++row) {
         HostTable::Entry e = table.entry(row);
-        if (e.line == HostTable::kNewLine) {
-            placeEntry(e, out.text, addedAt[next][0], addedAt[next][1]);
+        const std::uint32_t line = rowLines[size_t(row)];
+        if (line == HostTable::kNewLine) {
+            placeEntry(e, out.text, addedAt[next]);
             ++next;
         } else if (table.addressChanged(row)) {
-            const auto at = std::lower_bound(rewrittenAt.begin(), rewrittenAt.end(), e.line,
-                                             [](const auto &r, std::uint32_t line) { return r[0] < line; });
-            placeEntry(e, out.text, (*at)[1], (*at)[2]);
+            const auto at = std::lower_bound(rewrittenAt.begin(), rewrittenAt.end(), line,
+                                             [](const auto &r, std::uint32_t l) { return r[0] < l; });
+            placeEntry(e, out.text, (*at)[1]);
         } else {
-            moves.move(e);
+            moves.move(e, line);
         }
         out.entries.push_back(e);
     }

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -21,21 +24,27 @@ namespace {
 
 size_t countLines(QByteArrayView text)
 {
+    // Counted in blocks short enough for a byte-wide count, which compiles
+    // to vector compares: a call to find each line end costs more than its
+    // short line.
     size_t lines = 1;
-    if (text.isEmpty())
-        return lines;
-    const char *at = text.data();
-    const char *const end = at + text.size();
-    while (const void *lf = std::memchr(at, '\n', size_t(end - at))) {
-        ++lines;
-        at = static_cast<const char *>(lf) + 1;
+    const auto *at = reinterpret_cast<const unsigned char *>(text.data());
+    for (qsizetype left = text.size(); left > 0;) {
+        const qsizetype block = std::min<qsizetype>(left, 255);
+        unsigned char found = 0;
+        for (qsizetype i = 0; i < block; ++i)
+            found += at[i] == '\n';
+        lines += found;
+        at += block;
+        left -= block;
     }
     return lines;
 }
 
-} // namespace
-
-namespace {
+bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
 
 // inet_pton's IPv4 form, by hand: a million lines are read faster so. Four
 // decimal numbers up to 255, dot-separated, with no leading zeros.
@@ -78,27 +87,39 @@ int parseAddress(QByteArrayView address, unsigned char (&bytes)[16])
     return ::inet_pton(AF_INET6, text, bytes) == 1 ? AF_INET6 : 0;
 }
 
-bool readEntry(QByteArrayView line, Fields *fields)
+namespace {
+
+// The fields of a line, before its address is checked; false for a line
+// without a name. The bytes up to `readableEnd`, at or past the line's end,
+// may be read.
+bool splitFields(QByteArrayView line, Fields *fields, const char *readableEnd)
 {
-    // A resolver makes nothing of such a line, and the helper that writes
-    // the system's file refuses it: kept in the table, it would make the
-    // table unsaveable. It stays in the file as it is.
-    if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
-        return false;
     // "#" ends what is read; the address and the name are all that matter
     // here, so it is looked for only as far as they go.
     const qsizetype end = line.size();
+    const qsizetype readable = readableEnd - line.data();
+    const auto endsField = [](char c) { return c == '#' || isBlank(c); };
     const auto fieldEnd = [&](qsizetype at) {
         // Every byte that ends a field is "#" (0x23) or below, and the bytes
         // of a name or an address are almost all above: eight at a time
-        // are passed over while none of them is that low.
+        // are passed over while none of them is that low, and the first low
+        // one is found from where the test flags it. The line's end is one
+        // too, so a field that runs to it is read a word at a time to the
+        // last, where the text goes on after the line.
         constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-        for (std::uint64_t word; at + 8 <= end; at += 8) {
-            std::memcpy(&word, line.data() + at, 8);
-            if (((word - kOnes * 0x24) & ~word & kHighs) != 0)
-                break;
+        while (at + 8 <= readable) {
+            const auto word = qFromLittleEndian<std::uint64_t>(line.data() + at);
+            const std::uint64_t low = (word - kOnes * 0x24) & ~word & kHighs;
+            at += low == 0 ? 8 : std::countr_zero(low) / 8;
+            if (at >= end)
+                return end;
+            if (low != 0) {
+                if (endsField(line[at]))
+                    return at;
+                ++at;
+            }
         }
-        while (at < end && line[at] != '#' && !isBlank(line[at]))
+        while (at < end && !endsField(line[at]))
             ++at;
         return at;
     };
@@ -113,7 +134,7 @@ bool readEntry(QByteArrayView line, Fields *fields)
     const qsizetype nameStart = at;
     at = fieldEnd(at);
     const qsizetype hostLength = at - nameStart;
-    if (hostLength == 0 || !isAddress(line.sliced(addressStart, addressEnd - addressStart)))
+    if (hostLength == 0)
         return false;
     // The text shown runs on to the end of the line, comment and all, but
     // not into the blanks (or the CR of a CR LF) that end it.
@@ -121,6 +142,27 @@ bool readEntry(QByteArrayView line, Fields *fields)
     while (shownEnd > nameStart && isBlank(line[shownEnd - 1]))
         --shownEnd;
     *fields = {addressStart, addressEnd - addressStart, nameStart, shownEnd - nameStart, hostLength};
+    return true;
+}
+
+QByteArrayView addressOf(QByteArrayView line, const Fields &f)
+{
+    return line.sliced(f.addressStart, f.addressLength);
+}
+
+} // namespace
+
+bool readEntry(QByteArrayView line, Fields *fields)
+{
+    // A resolver makes nothing of such a line, and the helper that writes
+    // the system's file refuses it: kept in the table, it would make the
+    // table unsaveable. It stays in the file as it is.
+    if (size_t(line.size()) > kMaxHostsLineBytes || line.contains('\0'))
+        return false;
+    Fields f;
+    if (!splitFields(line, &f, line.data() + line.size()) || !isAddress(addressOf(line, f)))
+        return false;
+    *fields = f;
     return true;
 }
 
@@ -133,21 +175,32 @@ HostTable::Content parse(QByteArray text)
     content.entries.reserve(countLines(text));
     adviseHugePages(content.entries.data(), content.entries.capacity() * sizeof(HostTable::Entry));
     const char *base = text.constData();
+    // Lines are read as readEntry reads them, with two shortcuts: a file
+    // without a NUL byte (every hosts file but a broken one) is not searched
+    // for one line by line, and an address the line before had is not
+    // parsed again, as a block list gives one to all its lines.
+    const bool holdsNul = std::memchr(base, '\0', size_t(text.size())) != nullptr;
+    QByteArrayView lastAddress;
     LfLineReader reader(text);
     QByteArrayView line;
-    std::uint32_t lineNumber = 0;
-    for (; reader.next(line); ++lineNumber) {
-        Fields f;
-        if (!readEntry(line, &f))
+    while (reader.next(line)) {
+        if (size_t(line.size()) > kMaxHostsLineBytes || (holdsNul && line.contains('\0')))
             continue;
+        Fields f;
+        if (!splitFields(line, &f, base + text.size()))
+            continue;
+        const QByteArrayView address = addressOf(line, f);
+        if (!sameBytes(address, lastAddress)) {
+            if (!isAddress(address))
+                continue;
+            lastAddress = address;
+        }
         const auto lineOffset = std::uint32_t(line.data() - base);
         HostTable::Entry e;
         e.addressOffset = lineOffset + std::uint32_t(f.addressStart);
         e.addressLength = std::uint32_t(f.addressLength);
         e.nameOffset = lineOffset + std::uint32_t(f.nameStart);
         e.nameLength = std::uint32_t(f.nameLength);
-        e.hostLength = std::uint32_t(f.hostLength);
-        e.line = lineNumber;
         content.entries.push_back(e);
     }
     content.text = std::move(text);

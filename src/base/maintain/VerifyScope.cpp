@@ -187,7 +187,7 @@ bool ForeignLines::contains(std::uint32_t line) const
 
 std::optional<Kept> whyKept(const HostTable &table, const ForeignLines &foreign, qsizetype row)
 {
-    const std::uint32_t line = table.entry(row).line;
+    const std::uint32_t line = table.line(row);
     if (foreign.wholeFile() && line != HostTable::kNewLine)
         return Kept::Regenerated;
     if (foreign.contains(line))
