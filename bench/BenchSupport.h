@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace kestrix::bench {
@@ -22,15 +23,6 @@ inline double nowMs()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 // Where a figure's runs lie: the median, the quartiles (interpolated between
@@ -50,6 +42,11 @@ Spread spreadOf(std::vector<double> values);
 // Prints KEY with the median, then KEY_q1, KEY_q3, KEY_min and KEY_max, each
 // with `decimals` places.
 void printSpread(const char *key, const std::vector<double> &values, int decimals = 1);
+
+inline double median(std::vector<double> values)
+{
+    return spreadOf(std::move(values)).median;
+}
 
 // The process's high-water mark of resident memory so far, in KiB.
 long peakRssKb();
