@@ -234,9 +234,7 @@ void sortKeys(SortKey *first, SortKey *last, qsizetype agreed, const char *text,
 // with a blank in it is known by its first word.
 qsizetype hostLengthOf(QByteArrayView text)
 {
-    const auto end =
-        std::find_if(text.begin(), text.end(), [](char c) { return c == '#' || HostsFile::isBlank(c); });
-    return end - text.begin();
+    return std::find_if(text.begin(), text.end(), HostsFile::endsField) - text.begin();
 }
 
 // Keys are made straight into buckets by the first kBucketBytes bytes of

@@ -98,7 +98,6 @@ bool splitFields(QByteArrayView line, Fields *fields, const char *readableEnd)
     // here, so it is looked for only as far as they go.
     const qsizetype end = line.size();
     const qsizetype readable = readableEnd - line.data();
-    const auto endsField = [](char c) { return c == '#' || isBlank(c); };
     const auto fieldEnd = [&](qsizetype at) {
         // Every byte that ends a field is "#" (0x23) or below, and the bytes
         // of a name or an address are almost all above: eight at a time

@@ -30,6 +30,12 @@ inline bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// What ends a field: a blank, or the "#" that begins a comment.
+inline bool endsField(char c)
+{
+    return c == '#' || isBlank(c);
+}
+
 // Where the entry of a line lies in it. The text the window shows for the
 // entry runs from its name to the last field or comment of the line; the
 // name is the first `hostLength` bytes of it.
